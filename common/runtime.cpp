@@ -1,0 +1,111 @@
+#include "runtime.h"
+#include "files.h"
+#include "text.h"
+#include "window.h"
+#include <windows.h>
+#include <ole2.h>
+
+namespace {
+const UINT EndProgramRequest = WM_APP + 1;
+
+bool initialised, oleStarted, ending;
+DWORD mainThread;
+HWND hiddenWindow;
+ExitRoutine exitRoutine;
+
+LRESULT CALLBACK HiddenWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == EndProgramRequest) EndProgram(static_cast<int>(wParam));
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+}  // namespace
+
+void InitRuntime() {
+    if (initialised) return;
+    initialised = true;
+    oleStarted = SUCCEEDED(OleInitialize(nullptr));
+
+    // Relative names (a bare lock name when no temporary folder is known) resolve next to the
+    // executable, whatever directory the program was started from.
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (n && n < sizeof path) {
+        char* lastBackslash = nullptr;
+        for (char* p = path; *p; ++p) {
+            if (static_cast<unsigned char>(*p) >= 0x80) { if (!*++p) break; continue; }
+            if (*p == '\\') lastBackslash = p;
+        }
+        if (lastBackslash) {
+            *lastBackslash = 0;
+            // "C:" alone would name the drive's current directory, not its root.
+            if (lastBackslash == path + 2 && path[1] == ':') { lastBackslash[0] = '\\'; lastBackslash[1] = 0; }
+            SetCurrentDirectoryA(path);
+        }
+    }
+
+    WNDCLASSA cls = {};
+    cls.lpfnWndProc = HiddenWindowProc;
+    cls.hInstance = GetModuleHandleA(nullptr);
+    cls.lpszClassName = "FormRuntime";
+    RegisterClassA(&cls);
+    hiddenWindow = CreateWindowExA(0, cls.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
+    mainThread = GetCurrentThreadId();
+}
+
+void SetExitRoutine(ExitRoutine routine) { exitRoutine = routine; }
+
+bool RuntimeIsEnding() { return ending; }
+
+void EndProgram(int exitCode) {
+    if (mainThread && GetCurrentThreadId() != mainThread) {
+        if (hiddenWindow && IsWindow(hiddenWindow))
+            SendMessageA(hiddenWindow, EndProgramRequest, static_cast<WPARAM>(exitCode), 0);
+        ExitProcess(static_cast<UINT>(exitCode));
+    }
+    ending = true;
+    DestroyAllWindows();
+    if (ExitRoutine routine = exitRoutine) {
+        exitRoutine = nullptr;
+        routine();
+    }
+    if (hiddenWindow) DestroyWindow(hiddenWindow);
+    hiddenWindow = nullptr;
+    CloseAllDataFiles();
+    if (oleStarted) OleUninitialize();
+    ExitProcess(static_cast<UINT>(exitCode));
+}
+
+void ReportRuntimeError(const char* message, int number) {
+    ending = true;
+    char buffer[1024], digits[24];
+    BoundedText text = {buffer, sizeof buffer, 0};
+    AppendText(text, "运行时出错!\r\n\r\n");
+    if (number) {
+        AppendText(text, "错误代码：");
+        if (number < 0) AppendText(text, "-");
+        AppendText(text, FormatDecimal(digits, number < 0 ? -static_cast<long long>(number) : number));
+        AppendText(text, "\r\n\r\n");
+    }
+    if (!TextIsEmpty(message)) {
+        AppendText(text, "错误信息：");
+        AppendText(text, message);
+        AppendText(text, "\r\n");
+    }
+    MessageBoxA(nullptr, buffer, "错误", MB_ICONERROR);
+    exitRoutine = nullptr;
+    EndProgram(-1);
+}
+
+int ShowInfoBox(const char* message, unsigned flags, const char* caption) {
+    if (!(flags & MB_SYSTEMMODAL)) flags |= MB_TASKMODAL;
+    switch (MessageBoxA(nullptr, message ? message : "", caption ? caption : "信息：", flags)) {
+        case IDCANCEL: return 1;
+        case IDABORT:  return 2;
+        case IDRETRY:  return 3;
+        case IDIGNORE: return 4;
+        case IDYES:    return 5;
+        case IDNO:     return 6;
+        default:       return 0;
+    }
+}
+
+void ReleaseUnusedMemory() { HeapCompact(GetProcessHeap(), 0); }
