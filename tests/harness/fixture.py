@@ -1,0 +1,88 @@
+"""An installed "Tandril V1.0" inside a sandbox, made the way its installer would leave it: the
+uninstall entry, the installation directory with files and folders, the start-menu folder with
+its shortcut, the desktop shortcut, and the product running with its "win.lock"."""
+import os
+
+from sandbox import wait_for
+
+UNINSTALL_KEY = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\morvek_vun"
+COMPLETION = "OrvellePC - TandrilV1.0 卸载完成"
+REGISTRY_DAMAGE = "注册信息错误，可能被安全软件删除了注册信息，卸载终止"
+LEFTOVER_HEADER = "以下内容未能删除，请手动删除："
+
+
+class InstalledProduct:
+    def __init__(self, sandbox, install_dir, run_path):
+        self.sandbox = sandbox
+        self.install_dir = install_dir
+        self.run_path = run_path
+        self.start_menu_dir = os.path.join(sandbox.programs_dir, "OrvellePC", "Tandril")
+        self.family_dir = os.path.dirname(self.start_menu_dir)
+        self.shortcut = os.path.join(sandbox.desktop_dir, "Tandril.lnk")
+        self.close_log = os.path.join(sandbox.root, "product-closes.log")
+        self.product = None
+
+    def close_requests(self):
+        if not os.path.exists(self.close_log):
+            return 0
+        with open(self.close_log) as f:
+            return f.read().count("WM_CLOSE")
+
+    def key_exists(self):
+        return self.sandbox.reg_key_exists(UNINSTALL_KEY, view=self.sandbox.arch.registry_view)
+
+    def leftovers(self):
+        """What of the installation is still there, by name."""
+        found = []
+        for name, path in (("install_dir", self.install_dir), ("start_menu", self.start_menu_dir),
+                           ("shortcut", self.shortcut)):
+            if os.path.lexists(path):
+                found.append(name)
+        if self.key_exists():
+            found.append("key")
+        return found
+
+
+def install_product(sandbox, install_dir=None, run_path=None, registry=True, run_value_kind="REG_SZ",
+                    product=True, title=None, hang=False, hold=None):
+    """Installs the product. `run_path` overrides the text stored as "RunPath" (None: the
+    directory's Windows path); `registry=False` leaves the uninstall entry out, and
+    registry="no-value" writes the key without "RunPath"."""
+    install_dir = install_dir or os.path.join(sandbox.drive_c, "Program Files", "OrvellePC", "Tandril")
+    if run_path is None:
+        run_path = sandbox.win(install_dir)
+    installed = InstalledProduct(sandbox, install_dir, run_path)
+
+    for rel, data in (("Tandril.exe", b"MZ product"), ("readme.txt", "说明".encode("gbk")),
+                      ("data/config.ini", b"[a]\r\nb=1\r\n"), ("data/skins/blue/skin.bin", b"\0" * 64),
+                      ("data/skins/red/skin.bin", b"\1" * 64), (".hidden", b"dot")):
+        path = os.path.join(install_dir, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+    os.makedirs(installed.start_menu_dir, exist_ok=True)
+    for path in (os.path.join(installed.start_menu_dir, "Tandril.lnk"),
+                 os.path.join(installed.start_menu_dir, "卸载 Tandril.lnk"), installed.shortcut):
+        with open(path, "wb") as f:
+            f.write(b"L\0\0\0 shortcut")
+
+    view = sandbox.arch.registry_view
+    if registry == "no-value":
+        sandbox.reg_add(UNINSTALL_KEY, "DisplayName", "Tandril V1.0", view=view)
+    elif registry:
+        sandbox.reg_add(UNINSTALL_KEY, "RunPath", run_path, kind=run_value_kind, view=view)
+        sandbox.reg_add(UNINSTALL_KEY, "DisplayName", "Tandril V1.0", view=view)
+
+    if product:
+        args = [sandbox.exe("product"), sandbox.win(install_dir), sandbox.win(installed.close_log)]
+        if title is not None:
+            args += ["--title", title]
+        if hang:
+            args.append("--hang")
+        if hold:
+            args += ["--hold", sandbox.win(hold)]
+        installed.product = sandbox.start(*args)
+        wait_for("the product to start", lambda: os.path.exists(installed.close_log))
+        if os.path.isdir(install_dir):
+            wait_for("win.lock", lambda: os.path.exists(os.path.join(install_dir, "win.lock")))
+    return installed

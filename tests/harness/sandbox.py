@@ -1,0 +1,340 @@
+"""A private Windows for one test: its own Wine prefix, home folder and X display.
+
+Nothing a sandbox does reaches the real home, the real temporary folder or another sandbox:
+HOME and the XDG folders point into the sandbox, the prefix's home-folder links are replaced by
+real folders, and every process it starts (Xvfb, wineserver, the programs) ends with it.
+
+The prefix is made once per build directory and architecture ("base") and copied for each
+sandbox, since creating one costs seconds and copying one well under two.
+"""
+import contextlib
+import fcntl
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+WINE64 = "/usr/lib/wine/wine64"
+WINESERVER64 = "/usr/lib/wine/wineserver64"
+SCREEN = (1024, 768)
+USER_LINKS = ["Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos",
+              "AppData/Roaming/Microsoft/Windows/Templates"]
+
+
+class Timeout(AssertionError):
+    pass
+
+
+def wait_for(what, check, timeout=60.0, interval=0.1):
+    """Polls `check` until it returns something true, and returns that; fails after `timeout`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = check()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Timeout("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def parse_lines(text):
+    """'key=value' lines into a dict; repeated keys ('child', 'button') collect into lists."""
+    result = {}
+    for line in text.splitlines():
+        key, sep, value = line.partition("=")
+        if not sep:
+            continue
+        if key in ("child", "button"):
+            result.setdefault(key, []).append(value)
+        else:
+            result[key] = value
+    return result
+
+
+class Architecture:
+    """How programs of one build run: the x64 build natively under wine64; the x86 build needs
+    Wine's 32-bit side, which `emulation.py` provides inside a private namespace."""
+
+    registry_view = None   # the 64-bit view, where wine64's reg.exe writes by default
+
+    def __init__(self, name):
+        self.name = name
+
+    def command(self, args):
+        return list(args)
+
+    def available(self):
+        return True, ""
+
+
+def architecture(name):
+    if name == "x86":
+        from emulation import X86Architecture
+        return X86Architecture()
+    return Architecture(name)
+
+
+class Sandbox:
+    def __init__(self, build_dir, arch="x64", name="test"):
+        self.build_dir = os.path.abspath(build_dir)
+        self.bin = os.path.join(self.build_dir, "bin")
+        self.arch = architecture(arch) if isinstance(arch, str) else arch
+        self.name = name
+        self._procs = []
+        self._xvfb = None
+
+    # --- set-up and clean-up -------------------------------------------------------------
+    def __enter__(self):
+        root = os.path.join(self.build_dir, "sandboxes")
+        os.makedirs(root, exist_ok=True)
+        self.root = tempfile.mkdtemp(prefix=self.name + "-", dir=root)
+        self.home = os.path.join(self.root, "home")
+        os.makedirs(self.home)
+        base = ensure_base_prefix(self.build_dir, self.arch)
+        self.prefix = os.path.join(self.root, "prefix")
+        subprocess.run(["cp", "-a", base, self.prefix], check=True)
+        self.user_dir = os.path.join(self.prefix, "drive_c", "users", os.environ.get("USER") or _user())
+        self._start_xvfb()
+        self.env = sandbox_env(self.home, self.prefix, self.display)
+        # One wineserver for the whole test keeps every start fast and every process in one place.
+        self._spawn([WINESERVER64, "-p"], wait=True)
+        return self
+
+    def __exit__(self, *exc):
+        for proc in self._procs:
+            if proc.poll() is None:
+                with contextlib.suppress(Exception):
+                    proc.stdin and proc.stdin.close()
+        with contextlib.suppress(Exception):
+            subprocess.run(self.arch.command([WINESERVER64, "-k"]), env=self.env, timeout=30,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for proc in self._procs:
+            if proc.poll() is None:
+                with contextlib.suppress(Exception):
+                    os.killpg(proc.pid, signal.SIGKILL)
+                    proc.wait(timeout=10)
+        if self._xvfb:
+            self._xvfb.terminate()
+            with contextlib.suppress(Exception):
+                self._xvfb.wait(timeout=10)
+        if not os.environ.get("KEEP_SANDBOX"):
+            shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    def _start_xvfb(self):
+        read, write = os.pipe()
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    # --- paths ------------------------------------------------------------------------------
+    @property
+    def drive_c(self):
+        return os.path.join(self.prefix, "drive_c")
+
+    @property
+    def temp_dir(self):
+        return os.path.join(self.user_dir, "Temp")
+
+    @property
+    def desktop_dir(self):
+        return os.path.join(self.user_dir, "Desktop")
+
+    @property
+    def programs_dir(self):
+        return os.path.join(self.user_dir, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs")
+
+    def win(self, path):
+        """The Windows path of a Unix path: on drive C inside the prefix, else on Z: (the root)."""
+        path = os.path.abspath(path)
+        rel = os.path.relpath(path, self.drive_c)
+        if rel.startswith(".."):
+            return "Z:" + path.replace("/", "\\")
+        return "C:\\" + ("" if rel == "." else rel.replace("/", "\\"))
+
+    def exe(self, name):
+        """The Windows path of one of the build's programs."""
+        return self.win(os.path.join(self.bin, name + ".exe"))
+
+    # --- processes --------------------------------------------------------------------------
+    def _spawn(self, args, wait=False, **kw):
+        proc = subprocess.Popen(self.arch.command(args), env=getattr(self, "env", None), start_new_session=True,
+                                stdin=subprocess.PIPE, **kw)
+        self._procs.append(proc)
+        if wait:
+            proc.wait(timeout=120)
+        return proc
+
+    def start(self, *args, cwd=None):
+        """Starts a Windows program and returns at once; its stdout is captured as GBK text."""
+        return self._spawn([WINE64] + [str(a) for a in args], cwd=cwd or self.root,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+    def wine(self, *args, timeout=120, cwd=None):
+        proc = self.start(*args, cwd=cwd)
+        out, _ = proc.communicate(timeout=timeout)
+        return out.decode("gbk", "replace")
+
+    def probe(self, *args):
+        return parse_lines(self.wine(self.exe("probe"), *args))
+
+    def run_program(self, program, *args, cwd=None):
+        """Starts a program through the probe (no inherited handles); returns a handle whose
+        `exit_code()` waits for the exact 32-bit exit code."""
+        return ProgramRun(self.start(self.exe("probe"), "run", program, *args, cwd=cwd))
+
+    def watch(self, image):
+        """Waits in the background for a process of this image name to end."""
+        return ProgramRun(self.start(self.exe("probe"), "watch", image))
+
+    def window(self, title):
+        return self.probe("window", title)
+
+    def msgbox(self, caption):
+        return self.probe("msgbox", caption)
+
+    def wait_window(self, title, timeout=60, visible=None):
+        def found():
+            w = self.window(title)
+            if w.get("found") != "1":
+                return None
+            if visible is not None and (w.get("visible") == "1") != visible:
+                return None
+            return w
+        return wait_for("window " + title, found, timeout)
+
+    def wait_msgbox(self, caption, timeout=60):
+        return wait_for("message box " + caption,
+                        lambda: (lambda b: b if b.get("found") == "1" else None)(self.msgbox(caption)), timeout)
+
+    def wait_gone(self, title, timeout=60, box=False):
+        look = self.msgbox if box else self.window
+        wait_for(title + " to go", lambda: look(title).get("found") == "0", timeout)
+
+    # --- registry ---------------------------------------------------------------------------
+    def reg(self, *args):
+        return self.wine("reg", *args)
+
+    def reg_add(self, key, value, data, kind="REG_SZ", view=None):
+        args = ["add", key, "/v", value, "/t", kind, "/d", data, "/f"]
+        if view:
+            args.append("/reg:%d" % view)
+        self.reg(*args)
+
+    def reg_key_exists(self, key, view=None):
+        args = ["query", key] + (["/reg:%d" % view] if view else [])
+        proc = self.start("reg", *args)
+        proc.communicate(timeout=60)
+        return proc.returncode == 0
+
+    # --- input and screen -------------------------------------------------------------------
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True,
+                              stdout=subprocess.PIPE, timeout=30).stdout.decode()
+
+    def desktop(self):
+        out = wait_for("the Wine desktop", lambda: subprocess.run(
+            ["xdotool", "search", "--name", "Wine desktop"], env=self.env, stdout=subprocess.PIPE).stdout.split())
+        return out[0].decode()
+
+    def key(self, *keys):
+        desktop = self.desktop()
+        self.xdotool("windowfocus", "--sync", desktop)
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def click(self, x, y):
+        """A real left click at a screen position (the virtual desktop covers the whole screen)."""
+        self.xdotool("mousemove", "--sync", x, y)
+        self.xdotool("click", "1")
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=60)
+        return path
+
+
+class ProgramRun:
+    def __init__(self, proc):
+        self.proc = proc
+        self._out = None
+
+    def exit_code(self, timeout=120):
+        if self._out is None:
+            out, _ = self.proc.communicate(timeout=timeout)
+            self._out = parse_lines(out.decode("gbk", "replace"))
+        if "exit" not in self._out:
+            raise AssertionError("program did not run: %r" % self._out)
+        return int(self._out["exit"])
+
+    def running(self):
+        return self.proc.poll() is None
+
+
+def _user():
+    import pwd
+    return pwd.getpwuid(os.getuid()).pw_name
+
+
+def sandbox_env(home, prefix, display):
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("WINE", "XDG_", "LC_", "LANG"))}
+    env.update({
+        "HOME": home,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+        "XDG_RUNTIME_DIR": os.path.join(home, ".run"),
+        "WINEPREFIX": prefix,
+        "WINELOADER": WINE64,
+        "WINESERVER": WINESERVER64,
+        "WINEDEBUG": "-all",
+        "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
+        "LC_ALL": "zh_CN.UTF-8",
+        "DISPLAY": display,
+        "TMPDIR": os.path.join(home, ".tmp"),
+    })
+    for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"):
+        os.makedirs(env[key], exist_ok=True)
+    os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
+    return env
+
+
+def ensure_base_prefix(build_dir, arch):
+    """Creates the architecture's base prefix once per build directory (safe under ctest -j)."""
+    base = os.path.join(build_dir, "wine", "base")
+    done = base + ".done"
+    os.makedirs(os.path.dirname(base), exist_ok=True)
+    with open(base + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if os.path.exists(done):
+            return base
+        shutil.rmtree(base, ignore_errors=True)
+        home = os.path.join(build_dir, "wine", "base-home")
+        shutil.rmtree(home, ignore_errors=True)
+        os.makedirs(home)
+        env = sandbox_env(home, base, os.environ.get("DISPLAY", ":0"))
+        env.pop("DISPLAY")
+        run = lambda *a: subprocess.run(arch.command(list(a)), env=env, check=True, timeout=600,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        run(WINE64, "wineboot", "--init")
+        # Every program of the prefix shares one virtual desktop of the screen's size: Wine then
+        # draws real frames and title bars, and windows can be clicked where Windows puts them.
+        run(WINE64, "reg", "add", "HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/d", "Default", "/f")
+        run(WINE64, "reg", "add", "HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", "Default",
+            "/d", "%dx%d" % SCREEN, "/f")
+        run(WINESERVER64, "-w")
+        user_dir = os.path.join(base, "drive_c", "users", _user())
+        for link in USER_LINKS:
+            path = os.path.join(user_dir, link)
+            if os.path.islink(path):
+                os.unlink(path)
+                os.makedirs(path)
+        open(done, "w").close()
+        return base

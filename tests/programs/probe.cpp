@@ -1,0 +1,171 @@
+// The tests' eyes and hands inside Windows: reads windows, message boxes, processes and files
+// and prints what it finds as "key=value" lines in code page 936.
+//   probe window TITLE            the top-level window with exactly this title, and its controls
+//   probe msgbox CAPTION          the message box with this caption: its text, style and buttons
+//   probe run PROGRAM [ARGS]      starts a program (no inherited handles), waits, prints its exit code
+//   probe watch IMAGE             waits for a process of this image name to end, prints its exit code
+//   probe hold FILE               holds FILE open exclusively until standard input closes
+//   probe post TITLE MESSAGE      posts a message (a number) to the window with this title
+#include <windows.h>
+#include <tlhelp32.h>
+#include <stdio.h>
+#include <string.h>
+#include <stdlib.h>
+
+static void PrintRect(const char* key, HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    printf("%s=%ld %ld %ld %ld\n", key, r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+static BOOL CALLBACK PrintChild(HWND child, LPARAM parent) {
+    if (GetParent(child) != reinterpret_cast<HWND>(parent)) return TRUE;
+    char cls[64], text[512];
+    GetClassNameA(child, cls, sizeof cls);
+    GetWindowTextA(child, text, sizeof text);
+    RECT r;
+    GetWindowRect(child, &r);
+    POINT p = {r.left, r.top};
+    ScreenToClient(reinterpret_cast<HWND>(parent), &p);
+    printf("child=%s|%s|%d|%ld %ld %ld %ld|%d|%d|%08lx\n", cls, text, GetDlgCtrlID(child), p.x, p.y,
+           r.right - r.left, r.bottom - r.top, IsWindowVisible(child) ? 1 : 0, IsWindowEnabled(child) ? 1 : 0,
+           static_cast<unsigned long>(GetWindowLongA(child, GWL_STYLE)));
+    return TRUE;
+}
+
+static int Window(const char* title) {
+    HWND hwnd = FindWindowA(nullptr, title);
+    if (!hwnd) { printf("found=0\n"); return 0; }
+    char cls[64];
+    GetClassNameA(hwnd, cls, sizeof cls);
+    DWORD pid = 0, tid = GetWindowThreadProcessId(hwnd, &pid);
+    printf("found=1\nhwnd=%llu\nclass=%s\npid=%lu\n", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(hwnd)), cls, pid);
+    printf("visible=%d\nenabled=%d\niconic=%d\n", IsWindowVisible(hwnd) ? 1 : 0, IsWindowEnabled(hwnd) ? 1 : 0, IsIconic(hwnd) ? 1 : 0);
+    printf("style=%08lx\nexstyle=%08lx\n", static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
+           static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_EXSTYLE)));
+    PrintRect("rect", hwnd);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(hwnd, &origin);
+    printf("client=%ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
+    printf("screen=%d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    printf("owner=%d\n", GetWindow(hwnd, GW_OWNER) ? 1 : 0);
+    printf("bigicon=%d\nsmallicon=%d\n", SendMessageA(hwnd, WM_GETICON, ICON_BIG, 0) ? 1 : 0,
+           SendMessageA(hwnd, WM_GETICON, ICON_SMALL, 0) ? 1 : 0);
+    GUITHREADINFO info = {sizeof info};
+    if (GetGUIThreadInfo(tid, &info) && info.hwndFocus) {
+        char text[256];
+        GetWindowTextA(info.hwndFocus, text, sizeof text);
+        printf("focus=%s\n", text);
+    } else {
+        printf("focus=\n");
+    }
+    printf("foreground=%d\n", GetForegroundWindow() == hwnd ? 1 : 0);
+    EnumChildWindows(hwnd, PrintChild, reinterpret_cast<LPARAM>(hwnd));
+    return 0;
+}
+
+static BOOL CALLBACK PrintBoxChild(HWND child, LPARAM) {
+    char cls[64], text[2048];
+    GetClassNameA(child, cls, sizeof cls);
+    GetWindowTextA(child, text, sizeof text);
+    LONG style = GetWindowLongA(child, GWL_STYLE);
+    if (GetDlgCtrlID(child) == 0xFFFF && (style & SS_TYPEMASK) != SS_ICON) {
+        printf("text=");
+        for (const char* p = text; *p; ++p) {   // line breaks kept visible, one line of output
+            if (*p == '\r') printf("\\r");
+            else if (*p == '\n') printf("\\n");
+            else putchar(*p);
+        }
+        printf("\n");
+    } else if (!strcmp(cls, "Button")) {
+        printf("button=%s|%d\n", text, IsWindowVisible(child) ? 1 : 0);
+    } else if (!strcmp(cls, "Static") && (style & SS_TYPEMASK) == SS_ICON) {
+        printf("icon=%d\n", IsWindowVisible(child) && SendMessageA(child, STM_GETICON, 0, 0) ? 1 : 0);
+    }
+    return TRUE;
+}
+
+static int MessageBoxInfo(const char* caption) {
+    HWND box = FindWindowA("#32770", caption);
+    if (!box) { printf("found=0\n"); return 0; }
+    DWORD pid = 0;
+    GetWindowThreadProcessId(box, &pid);
+    printf("found=1\npid=%lu\nowner=%d\nvisible=%d\n", pid, GetWindow(box, GW_OWNER) ? 1 : 0, IsWindowVisible(box) ? 1 : 0);
+    PrintRect("rect", box);
+    EnumChildWindows(box, PrintBoxChild, 0);
+    return 0;
+}
+
+static int Run(int argc, char** argv) {
+    char line[4096] = "";
+    for (int i = 2; i < argc; ++i) {
+        strcat(line, "\"");
+        strcat(line, argv[i]);
+        strcat(line, i + 1 < argc ? "\" " : "\"");
+    }
+    STARTUPINFOA si = {sizeof si};
+    PROCESS_INFORMATION pi;
+    if (!CreateProcessA(argv[2], line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        printf("started=0\nerror=%lu\n", GetLastError());
+        return 1;
+    }
+    printf("started=1\npid=%lu\n", pi.dwProcessId);
+    fflush(stdout);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    printf("exit=%lu\n", code);
+    return 0;
+}
+
+static int Watch(const char* image) {
+    for (;;) {
+        HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32 entry = {sizeof entry};
+        DWORD pid = 0;
+        for (BOOL ok = Process32First(snap, &entry); ok; ok = Process32Next(snap, &entry))
+            if (!_stricmp(entry.szExeFile, image)) pid = entry.th32ProcessID;
+        CloseHandle(snap);
+        if (pid) {
+            HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+            if (process) {
+                printf("pid=%lu\n", pid);
+                fflush(stdout);
+                WaitForSingleObject(process, INFINITE);
+                DWORD code = 0;
+                GetExitCodeProcess(process, &code);
+                printf("exit=%lu\n", code);
+                return 0;
+            }
+        }
+        Sleep(20);
+    }
+}
+
+static int Hold(const char* path) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    printf("held=%d\n", file != INVALID_HANDLE_VALUE ? 1 : 0);
+    fflush(stdout);
+    char buffer[16];
+    DWORD got;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) && got) {}
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    if (argc >= 3 && !strcmp(argv[1], "window")) return Window(argv[2]);
+    if (argc >= 3 && !strcmp(argv[1], "msgbox")) return MessageBoxInfo(argv[2]);
+    if (argc >= 3 && !strcmp(argv[1], "run")) return Run(argc, argv);
+    if (argc >= 3 && !strcmp(argv[1], "watch")) return Watch(argv[2]);
+    if (argc >= 3 && !strcmp(argv[1], "hold")) return Hold(argv[2]);
+    if (argc >= 4 && !strcmp(argv[1], "post")) {
+        HWND hwnd = FindWindowA(nullptr, argv[2]);
+        printf("posted=%d\n", hwnd && PostMessageA(hwnd, static_cast<UINT>(strtoul(argv[3], nullptr, 0)), 0, 0) ? 1 : 0);
+        return 0;
+    }
+    fprintf(stderr, "usage: probe window|msgbox|run|watch|hold|post ...\n");
+    return 2;
+}
