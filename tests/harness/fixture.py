@@ -2,6 +2,8 @@
 uninstall entry, the installation directory with files and folders, the start-menu folder with
 its shortcut, the desktop shortcut, and the product running with its "win.lock"."""
 import os
+import re
+import shutil
 
 from sandbox import wait_for
 
@@ -9,6 +11,26 @@ UNINSTALL_KEY = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\
 COMPLETION = "OrvellePC - TandrilV1.0 卸载完成"
 REGISTRY_DAMAGE = "注册信息错误，可能被安全软件删除了注册信息，卸载终止"
 LEFTOVER_HEADER = "以下内容未能删除，请手动删除："
+TITLE_START = "OrvellePC - Tandril V1.0"
+
+
+def web_address(sandbox):
+    """The web address this build put at the end of the product's window title."""
+    with open(os.path.join(sandbox.build_dir, "CMakeCache.txt"), encoding="utf-8") as f:
+        return re.search(r"^PRODUCT_WEB_ADDRESS:\w+=(.*)$", f.read(), re.M).group(1)
+
+
+def product_window_title(sandbox):
+    return TITLE_START + "  " + web_address(sandbox)
+
+
+def place_worker(sandbox):
+    """The worker where the launcher leaves it, "qvUninstall.exe" in the temporary folder; its
+    Windows path."""
+    path = os.path.join(sandbox.temp_dir, "qvUninstall.exe")
+    os.makedirs(sandbox.temp_dir, exist_ok=True)
+    shutil.copyfile(os.path.join(sandbox.bin, "worker.exe"), path)
+    return sandbox.win(path)
 
 
 class InstalledProduct:
@@ -30,6 +52,15 @@ class InstalledProduct:
 
     def key_exists(self):
         return self.sandbox.reg_key_exists(UNINSTALL_KEY, view=self.sandbox.arch.registry_view)
+
+    def tree(self):
+        """Everything under the installation directory, relative, folders ending in "/"."""
+        found = set()
+        for folder, dirs, files in os.walk(self.install_dir):
+            rel = os.path.relpath(folder, self.install_dir)
+            found.update(os.path.normpath(os.path.join(rel, d)) + "/" for d in dirs)
+            found.update(os.path.normpath(os.path.join(rel, f)) for f in files)
+        return found
 
     def leftovers(self):
         """What of the installation is still there, by name."""
@@ -66,6 +97,8 @@ def install_product(sandbox, install_dir=None, run_path=None, registry=True, run
         with open(path, "wb") as f:
             f.write(b"L\0\0\0 shortcut")
 
+    # The view a worker of this build reads: the 64-bit view for the x64 build (view None); the
+    # 32-bit build reads HKLM\SOFTWARE\Wow6432Node, which is what /reg:32 writes.
     view = sandbox.arch.registry_view
     if registry == "no-value":
         sandbox.reg_add(UNINSTALL_KEY, "DisplayName", "Tandril V1.0", view=view)
