@@ -74,6 +74,42 @@ class InstalledProduct:
         return found
 
 
+def other_view(sandbox):
+    """The registry view that a worker of this build never looks at: the 64-bit view for the x86
+    build, the 32-bit view (HKLM\\SOFTWARE\\Wow6432Node) for the x64 build."""
+    return 64 if sandbox.arch.registry_view == 32 else 32
+
+
+def entry_in_other_view(sandbox):
+    return sandbox.reg_key_exists(UNINSTALL_KEY, view=other_view(sandbox))
+
+
+class OtherViewEntry:
+    """An uninstall entry of the same name in the other registry view, naming an installation of
+    its own: a worker that reads in the wrong view would uninstall that one, and one that deletes
+    in the wrong view would take this entry."""
+
+    def __init__(self, sandbox):
+        self.sandbox = sandbox
+        self.view = other_view(sandbox)
+        self.install_dir = os.path.join(sandbox.drive_c, "Other view", "OrvellePC", "Tandril")
+        self.files = [os.path.join(self.install_dir, name) for name in ("Tandril.exe", "data", "data/skin.bin")]
+        os.makedirs(os.path.join(self.install_dir, "data"))
+        for path in (self.files[0], self.files[2]):
+            with open(path, "wb") as f:
+                f.write(b"MZ other view")
+        sandbox.reg_add(UNINSTALL_KEY, "RunPath", sandbox.win(self.install_dir), view=self.view)
+
+    def run_path(self):
+        """RunPath as the other view holds it now; None when the entry or value is gone."""
+        out = self.sandbox.reg("query", UNINSTALL_KEY, "/v", "RunPath", "/reg:%d" % self.view)
+        found = re.search(r"^\s+RunPath\s+REG_SZ\s+(.*?)\s*$", out, re.M)
+        return found.group(1) if found else None
+
+    def intact(self):
+        return self.run_path() == self.sandbox.win(self.install_dir) and all(map(os.path.exists, self.files))
+
+
 def install_product(sandbox, install_dir=None, run_path=None, registry=True, run_value_kind="REG_SZ",
                     product=True, title=None, hang=False, hold=None):
     """Installs the product. `run_path` overrides the text stored as "RunPath" (None: the

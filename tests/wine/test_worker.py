@@ -9,9 +9,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
-from case import WineTestCase  # noqa: E402
-from fixture import (COMPLETION, LEFTOVER_HEADER, REGISTRY_DAMAGE, TITLE_START, install_product,  # noqa: E402
-                     place_worker, product_window_title, web_address)
+from case import WineTestCase, runs_on_x86  # noqa: E402
+from fixture import (COMPLETION, LEFTOVER_HEADER, REGISTRY_DAMAGE, TITLE_START, OtherViewEntry,  # noqa: E402
+                     install_product, place_worker, product_window_title, web_address)
 from sandbox import wait_for  # noqa: E402
 
 LOCK_NAME = "qvUninstall.tem"
@@ -27,12 +27,15 @@ def label_text(window):
 
 
 class WorkerAbort(WineTestCase):
-    """Without an installation directory in the registry the worker stops before touching anything."""
+    """Without an installation directory in the registry the worker stops before touching anything,
+    even when the registry view it never looks at holds a complete entry."""
+    runs_on_x86 = True
 
     def test_no_entry_or_no_value_only_shows_the_damage_box(self):
         for registry in (False, "no-value"):
             with self.subTest(registry=registry), self.sandbox() as sb:
                 product = install_product(sb, registry=registry)
+                other = OtherViewEntry(sb)
                 worker = place_worker(sb)
                 run = sb.run_program(worker)
                 box = sb.wait_msgbox("信息：")
@@ -50,6 +53,7 @@ class WorkerAbort(WineTestCase):
                 self.assertTrue(os.path.exists(product.shortcut))
                 self.assertFalse(os.path.exists(os.path.join(sb.temp_dir, LOCK_NAME)), "the lock is not touched")
                 self.assertTrue(os.path.exists(os.path.join(sb.temp_dir, "qvUninstall.exe")))
+                self.assertTrue(other.intact())
 
 
 class WorkerRun(WineTestCase):
@@ -73,9 +77,11 @@ class WorkerRun(WineTestCase):
                         "the worker never deletes its own executable")
         return window
 
+    @runs_on_x86
     def test_complete_run(self):
         with self.sandbox() as sb:
             product = install_product(sb)
+            other = OtherViewEntry(sb)
             run = self.start_worker(sb)
             box = sb.wait_msgbox("信息：")
             window = sb.window("卸载")
@@ -95,6 +101,7 @@ class WorkerRun(WineTestCase):
             self.assertFalse(os.path.exists(os.path.join(sb.temp_dir, LOCK_NAME)))
             self.finish(sb, run, COMPLETION)
             self.assertEqual(product.close_requests(), 1)
+            self.assertTrue(other.intact(), "the other registry view and its installation stay")
 
     def test_installation_directory_texts_that_name_the_same_directory(self):
         # The handle file is found through the text as stored, so a close request proves that the
