@@ -5,7 +5,11 @@
 //   probe run PROGRAM [ARGS]      starts a program (no inherited handles), waits, prints its exit code
 //   probe watch IMAGE             waits for a process of this image name to end, prints its exit code
 //   probe hold FILE               holds FILE open exclusively until standard input closes
-//   probe post TITLE MESSAGE      posts a message (a number) to the window with this title
+//   probe post TITLE MESSAGE [W]  posts a message (a number, wParam W) to the window with this title
+//   probe send TITLE MESSAGE [W]  sends it and waits for the answer (5 s at most)
+//   probe buttons TITLE           screen points of the window's title-bar buttons, by hit test
+//   probe move TITLE X Y          moves the window with this title to a screen position
+//   probe cursor                  the mouse position as Windows knows it
 #include <windows.h>
 #include <tlhelp32.h>
 #include <stdio.h>
@@ -154,6 +158,34 @@ static int Hold(const char* path) {
     return 0;
 }
 
+// Each title-bar button once, by scanning the middle row of the title bar with WM_NCHITTEST: the
+// button's centre, and whether a click there reaches this window (nothing else lies on top).
+static int Buttons(const char* title) {
+    HWND hwnd = FindWindowA(nullptr, title);
+    if (!hwnd) { printf("found=0\n"); return 0; }
+    printf("found=1\n");
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    POINT client = {0, 0};
+    ClientToScreen(hwnd, &client);
+    const int y = (r.top + client.y) / 2;
+    const struct { LRESULT code; const char* name; } kinds[] = {{HTCLOSE, "close"}, {HTMINBUTTON, "minimize"}, {HTMAXBUTTON, "maximize"}};
+    for (const auto& kind : kinds) {
+        int first = -1, last = -1;
+        for (int x = r.left; x < r.right; ++x) {
+            DWORD_PTR hit = 0;
+            if (SendMessageTimeoutA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_BLOCK, 2000, &hit) && static_cast<LRESULT>(hit) == kind.code) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        }
+        if (first < 0) continue;
+        POINT centre = {(first + last) / 2, y};
+        printf("%s=%ld %ld|%d\n", kind.name, centre.x, centre.y, GetAncestor(WindowFromPoint(centre), GA_ROOT) == hwnd ? 1 : 0);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     if (argc >= 3 && !strcmp(argv[1], "window")) return Window(argv[2]);
@@ -161,11 +193,31 @@ int main(int argc, char** argv) {
     if (argc >= 3 && !strcmp(argv[1], "run")) return Run(argc, argv);
     if (argc >= 3 && !strcmp(argv[1], "watch")) return Watch(argv[2]);
     if (argc >= 3 && !strcmp(argv[1], "hold")) return Hold(argv[2]);
-    if (argc >= 4 && !strcmp(argv[1], "post")) {
-        HWND hwnd = FindWindowA(nullptr, argv[2]);
-        printf("posted=%d\n", hwnd && PostMessageA(hwnd, static_cast<UINT>(strtoul(argv[3], nullptr, 0)), 0, 0) ? 1 : 0);
+    if (argc >= 3 && !strcmp(argv[1], "buttons")) return Buttons(argv[2]);
+    if (argc >= 2 && !strcmp(argv[1], "cursor")) {
+        POINT p = {0, 0};
+        GetCursorPos(&p);
+        printf("cursor=%ld %ld\n", p.x, p.y);
         return 0;
     }
-    fprintf(stderr, "usage: probe window|msgbox|run|watch|hold|post ...\n");
+    if (argc >= 4 && !strcmp(argv[1], "post")) {
+        HWND hwnd = FindWindowA(nullptr, argv[2]);
+        WPARAM w = argc >= 5 ? strtoul(argv[4], nullptr, 0) : 0;
+        printf("posted=%d\n", hwnd && PostMessageA(hwnd, static_cast<UINT>(strtoul(argv[3], nullptr, 0)), w, 0) ? 1 : 0);
+        return 0;
+    }
+    if (argc >= 4 && !strcmp(argv[1], "send")) {
+        HWND hwnd = FindWindowA(nullptr, argv[2]);
+        WPARAM w = argc >= 5 ? strtoul(argv[4], nullptr, 0) : 0;
+        DWORD_PTR result = 0;
+        printf("sent=%d\n", hwnd && SendMessageTimeoutA(hwnd, static_cast<UINT>(strtoul(argv[3], nullptr, 0)), w, 0, SMTO_BLOCK, 5000, &result) ? 1 : 0);
+        return 0;
+    }
+    if (argc >= 5 && !strcmp(argv[1], "move")) {
+        HWND hwnd = FindWindowA(nullptr, argv[2]);
+        printf("moved=%d\n", hwnd && SetWindowPos(hwnd, nullptr, atoi(argv[3]), atoi(argv[4]), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? 1 : 0);
+        return 0;
+    }
+    fprintf(stderr, "usage: probe window|msgbox|run|watch|hold|post|send|buttons|move|cursor ...\n");
     return 2;
 }
