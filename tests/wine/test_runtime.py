@@ -2,7 +2,9 @@
 creation handler plays a scenario and stops at "checkpoint N" boxes while the test looks on.
 
 formdemo is copied into a folder of the sandbox for every test, so that the files it writes
-into its current directory (its exit routine's runs, its handlers' events) are the test's own."""
+into its current directory (its exit routine's runs, its handlers' events) are the test's own.
+The shipped x86 build runs what depends on the architecture: the shown window, the program's
+end with its exit codes and fault, and the start-up folder."""
 import os
 import shutil
 import subprocess
@@ -10,7 +12,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
-from case import WineTestCase  # noqa: E402
+from case import WineTestCase, runs_on_x86  # noqa: E402
 from sandbox import wait_for  # noqa: E402
 
 WINDOW = "演示"
@@ -92,6 +94,7 @@ def title_bar_buttons(sb, title=WINDOW):
 
 
 class WindowBuild(WineTestCase):
+    @runs_on_x86
     def test_visible_write_shows_the_window_at_once_centred_with_label_and_icon(self):
         with self.sandbox() as sb:
             demo = FormDemo(sb)
@@ -223,6 +226,8 @@ class InfoBox(WineTestCase):
 
 
 class ProgramEnd(WineTestCase):
+    runs_on_x86 = True
+
     def test_end_program_gives_the_exit_code_and_runs_the_exit_routine_once(self):
         with self.sandbox() as sb:
             demo = FormDemo(sb)
@@ -265,6 +270,8 @@ class ProgramEnd(WineTestCase):
 
 
 class StartUp(WineTestCase):
+    runs_on_x86 = True
+
     def test_current_directory_is_the_executables_folder_wherever_started(self):
         with self.sandbox() as sb:
             elsewhere = os.path.join(sb.root, "elsewhere")
