@@ -5,8 +5,8 @@
 //   timing rmdir PATH OUT           "cmd /c rmdir /s /q PATH" from start to end, in microseconds
 //   timing window PROGRAM TITLE OUT  PROGRAM's start until a window titled TITLE is visible; then
 //                                   the program is stopped
-//   timing handoff LAUNCHER OUT     clicks "确认" in the launcher's window, then the launcher's end
-//                                   until the worker's window "卸载" is visible
+//   timing handoff LAUNCHER OUT     starts the launcher; from its end until the worker's window
+//                                   "卸载" is visible
 #define PSAPI_VERSION 2
 #include "folders.h"
 #include "runtime.h"
@@ -119,19 +119,14 @@ static void TimeWindow() {
     CloseHandle(process.hProcess);
 }
 
+// The click on "确认" comes from outside, as a user's would; the clock starts when the launcher's
+// process has ended.
 static void TimeHandOff() {
     PROCESS_INFORMATION process;
     if (!Start(argument[0], process)) return;
-    HWND question = WaitVisible("软件卸载");
-    HWND confirm = question ? FindWindowExA(question, nullptr, nullptr, "确认") : nullptr;
-    if (confirm) {
-        PostMessageA(confirm, BM_CLICK, 0, 0);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        long long ended = Now();
-        if (WaitVisible("卸载")) Put("microseconds", Microseconds(ended, Now()));
-    } else {
-        TerminateProcess(process.hProcess, 0);
-    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    long long ended = Now();
+    if (WaitVisible("卸载")) Put("microseconds", Microseconds(ended, Now()));
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }
