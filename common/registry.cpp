@@ -14,6 +14,10 @@ HKEY RootKey(RegistryRootCode root) {
 }
 
 OwnedText Fallback(const char* fallback) { return CopyText(fallback); }
+
+// A stored value has no upper size limit, so a buffer for it may be refused; that is a failed
+// read, answered with the default, not a runtime fault.
+char* TryBlock(DWORD size) { return static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size ? size : 1)); }
 }  // namespace
 
 RegistryPath SplitRegistryPath(RegistryRootCode root, const char* path) {
@@ -48,9 +52,9 @@ OwnedText ReadRegistryText(RegistryRootCode root, const char* path, const char* 
     OwnedText result = nullptr;
     if (RegQueryValueExA(key, split.valueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
         (type == REG_SZ || type == REG_EXPAND_SZ) && size != 0) {
-        char* stored = static_cast<char*>(AllocBlock(size));
+        char* stored = TryBlock(size);
         DWORD got = size;
-        if (RegQueryValueExA(key, split.valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(stored), &got) == ERROR_SUCCESS) {
+        if (stored && RegQueryValueExA(key, split.valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(stored), &got) == ERROR_SUCCESS) {
             // The bytes up to the first NUL, never past the stored size: a value stored without its
             // terminating NUL still gives exactly its bytes.
             OwnedText text = CopyBytes(stored, got);
@@ -58,8 +62,8 @@ OwnedText ReadRegistryText(RegistryRootCode root, const char* path, const char* 
                 result = text;
             } else {
                 DWORD n = ExpandEnvironmentStringsA(text, nullptr, 0);
-                if (n) {
-                    char* expanded = static_cast<char*>(AllocBlock(n));
+                char* expanded = n ? TryBlock(n) : nullptr;
+                if (expanded) {
                     DWORD m = ExpandEnvironmentStringsA(text, expanded, n);
                     if (m && m <= n) result = CopyBytes(expanded, n);
                     FreeBlock(expanded);

@@ -360,6 +360,9 @@ OwnedText ReadWindowTitle(int32_t handle) {
     // A product that hangs must not hang the uninstall: no answer counts as no title.
     const UINT waitMs = 3000, how = SMTO_BLOCK | SMTO_ABORTIFHUNG;
     DWORD_PTR length = 0;
+    // Ask once with a message that nothing converts: Wine answers an ANSI WM_GETTEXTLENGTH that
+    // timed out by sending WM_GETTEXT without any time-out, which a hung window never answers.
+    if (!SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, how, waitMs, &length)) return CopyText("");
     if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, how, waitMs, &length) || length == 0) return CopyText("");
     char* title = static_cast<char*>(AllocBlock(length + 1));
     title[0] = 0;
