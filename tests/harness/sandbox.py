@@ -78,13 +78,15 @@ def architecture(name):
 
 
 class Sandbox:
-    def __init__(self, build_dir, arch="x64", name="test"):
+    def __init__(self, build_dir, arch="x64", name="test", display=None):
+        """`display`: an existing X display to run on (a person watching) instead of a private Xvfb."""
         self.build_dir = os.path.abspath(build_dir)
         self.bin = os.path.join(self.build_dir, "bin")
         self.arch = architecture(arch) if isinstance(arch, str) else arch
         self.name = name
         self._procs = []
         self._xvfb = None
+        self.display = display
 
     # --- set-up and clean-up -------------------------------------------------------------
     def __enter__(self):
@@ -97,7 +99,8 @@ class Sandbox:
         self.prefix = os.path.join(self.root, "prefix")
         subprocess.run(["cp", "-a", base, self.prefix], check=True)
         self.user_dir = os.path.join(self.prefix, "drive_c", "users", os.environ.get("USER") or _user())
-        self._start_xvfb()
+        if not self.display:
+            self._start_xvfb()
         self.env = sandbox_env(self.home, self.prefix, self.display)
         # One wineserver for the whole test keeps every start fast and every process in one place.
         self._spawn([WINESERVER64, "-p"], wait=True)

@@ -1,19 +1,26 @@
 // A stand-in for the installed product: a main window titled like the product (or as told),
 // whose handle it writes into "win.lock" in the installation directory, as the product does.
 // It records every WM_CLOSE in a log file and stays open, so that a test can count them.
-//   product INSTALLDIR LOG [--title TITLE] [--hang] [--hold FILE]
+//   product INSTALLDIR LOG [--title TITLE] [--hang] [--hold FILE] [--closes]
 //     --hang   stops answering messages once "win.lock" is written
 //     --hold   keeps FILE open without sharing, as a running product keeps its files
+//     --closes ends on WM_CLOSE (after recording it), as the real product does
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
 
 static const char* logPath;
+static bool closes;
 
 static LRESULT CALLBACK ProductProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE) {
         FILE* log = fopen(logPath, "ab");
         if (log) { fputs("WM_CLOSE\n", log); fclose(log); }
+        if (closes) DestroyWindow(hwnd);
+        return 0;
+    }
+    if (message == WM_DESTROY && closes) {
+        PostQuitMessage(0);
         return 0;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -28,6 +35,7 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         if (!strcmp(argv[i], "--title") && i + 1 < argc) title = argv[++i];
         else if (!strcmp(argv[i], "--hang")) hang = true;
+        else if (!strcmp(argv[i], "--closes")) closes = true;
         else if (!strcmp(argv[i], "--hold") && i + 1 < argc)
             CreateFileA(argv[++i], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
