@@ -11,6 +11,7 @@ import contextlib
 import fcntl
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -216,8 +217,10 @@ class Sandbox:
         return wait_for("window " + title, found, timeout)
 
     def wait_msgbox(self, caption, timeout=60):
+        """Waits for the box to show: it exists before its texts are in place, and shows after."""
         return wait_for("message box " + caption,
-                        lambda: (lambda b: b if b.get("found") == "1" else None)(self.msgbox(caption)), timeout)
+                        lambda: (lambda b: b if b.get("found") == "1" and b.get("visible") == "1" else None)(
+                            self.msgbox(caption)), timeout)
 
     def wait_gone(self, title, timeout=60, box=False):
         look = self.msgbox if box else self.window
@@ -265,16 +268,39 @@ class Sandbox:
 
 
 class ProgramRun:
+    """The probe's report on one program. A program that the watched one starts in turn inherits
+    the report's pipe (Wine passes it on whatever the handle inheritance says), so the report is
+    read up to the line wanted, never to the end of the pipe."""
+
     def __init__(self, proc):
         self.proc = proc
+        self._text = b""
         self._out = None
+
+    def wait_line(self, key, timeout=120):
+        """Reads the report until a line "key=..." has arrived; returns its value."""
+        deadline = time.monotonic() + timeout
+        fd = self.proc.stdout.fileno()
+        while True:
+            found = parse_lines(self._text.decode("gbk", "replace").rpartition("\n")[0])
+            if key in found:
+                return found[key]
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Timeout("the probe's %s= line: %r" % (key, self._text))
+            if select.select([fd], [], [], left)[0]:
+                chunk = os.read(fd, 4096)
+                if not chunk:
+                    found = parse_lines(self._text.decode("gbk", "replace"))
+                    if key in found:
+                        return found[key]
+                    raise AssertionError("program did not run: %r" % self._text)
+                self._text += chunk
 
     def exit_code(self, timeout=120):
         if self._out is None:
-            out, _ = self.proc.communicate(timeout=timeout)
-            self._out = parse_lines(out.decode("gbk", "replace"))
-        if "exit" not in self._out:
-            raise AssertionError("program did not run: %r" % self._out)
+            self.wait_line("exit", timeout)
+            self._out = parse_lines(self._text.decode("gbk", "replace"))
         return int(self._out["exit"])
 
     def running(self):
