@@ -71,9 +71,25 @@ static bool Start(char* commandLine, PROCESS_INFORMATION& process) {
     return CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
 }
 
+struct WindowSearch {
+    const char* title;
+    HWND found;
+};
+
+static BOOL CALLBACK MatchVisible(HWND window, LPARAM search) {
+    WindowSearch& s = *reinterpret_cast<WindowSearch*>(search);
+    char text[256];
+    if (!IsWindowVisible(window) || !GetWindowTextA(window, text, sizeof text) || lstrcmpA(text, s.title)) return TRUE;
+    s.found = window;
+    return FALSE;
+}
+
+// Any visible top-level window of that title: a hidden one of the same title (a worker still
+// waiting, say) must not hide it.
 static HWND VisibleWindow(const char* title) {
-    HWND window = FindWindowA(nullptr, title);
-    return window && IsWindowVisible(window) ? window : nullptr;
+    WindowSearch search = {title, nullptr};
+    EnumWindows(MatchVisible, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 // Polls every millisecond; gives up after a minute.
