@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
-from case import BUILD_DIR, WineTestCase  # noqa: E402
+from case import BUILD_DIR, WineTestCase, runs_on_x86  # noqa: E402
 from sandbox import Sandbox, parse_lines, wait_for  # noqa: E402
 
 REG_NONE, REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ = 0, 1, 2, 3, 4, 7
@@ -111,6 +111,7 @@ class Lines:
 
 
 class RegistryOperations(OperationsCase):
+    runs_on_x86 = True   # the shipped build reads and deletes in the 32-bit registry view
     KEY = "Software\\OpsTest"
 
     def regset(self, root, key, name, kind, data):
@@ -230,6 +231,7 @@ SHARING = {1: "RW", 2: "W", 3: "R", 4: ""}
 
 
 class FileOperations(OperationsCase):
+    @runs_on_x86   # the shipped programs' own view of it
     def test_special_folders(self):
         user = "C:\\users\\%s\\" % os.path.basename(self.sb.user_dir)
         roaming = user + "AppData\\Roaming\\"
@@ -321,6 +323,7 @@ class FileOperations(OperationsCase):
                         for pm, ps in probes}
                 self.assertEqual(got, want)
 
+    @runs_on_x86   # the shipped programs' own view of it
     def test_close_data_file(self):
         first = self.sb.win(self.path("ops", "close-first.dat"))
         second = self.sb.win(self.path("ops", "close-second.dat"))
@@ -333,6 +336,7 @@ class FileOperations(OperationsCase):
                          "closing the first twice, 0 or an unknown number must leave the second open")
         self.assertEqual(found["distinct"], "1")
 
+    @runs_on_x86   # the shipped programs' own view of it
     def test_exclusive_open_across_processes(self):
         lock = self.sb.win(os.path.join(self.sb.temp_dir, "qvUninstall.tem"))
         for release in ("CloseDataFile", "the holder's end"):
@@ -352,6 +356,7 @@ class FileOperations(OperationsCase):
                     holder.proc.stdin.close()
                     holder.proc.wait(timeout=60)
 
+    @runs_on_x86   # the shipped programs' own view of it
     def test_child_without_inheritance_holds_nothing(self):
         lock = self.sb.win(os.path.join(self.sb.temp_dir, "inherit.tem"))
         for inherit in (0, 1):
@@ -490,6 +495,7 @@ class DriveRootRefusal(OperationsCase):
 
 
 class ConfigAndClose(OperationsCase):
+    runs_on_x86 = True   # window handles of 32 bits, as the shipped worker reads them
     def test_read_config_item(self):
         ini = self.write(self.path("ops", "cfg", "win.lock"),
                          "[传递]\r\n窗口句柄=123456\r\n[其他]\r\nk=v\r\n[长]\r\nexact=%s\r\nlonger=%s\r\n"
