@@ -84,6 +84,10 @@ int UnitOf(const LoadedWindow* w, HWND hwnd) {
     return -1;
 }
 
+void RememberFocus(LoadedWindow* w) {
+    if (UnitOf(w, GetFocus()) > 0) w->rememberedFocus = GetFocus();
+}
+
 void RestoreFocus(LoadedWindow* w) {
     int unit = UnitOf(w, w->rememberedFocus);
     if (unit < 0 || !TakesFocus(w->units[unit])) unit = StepFocus(w, -1, true);
@@ -143,9 +147,14 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
                 FireEvent(w, unit, ClickedEvent);
             return 0;
         }
+        case WM_SYSCOMMAND:
+            // A minimised window may stay the active one (nothing else to activate), so the
+            // control with the focus is remembered here too, before minimising takes the focus.
+            if ((wParam & 0xFFF0) == SC_MINIMIZE) RememberFocus(w);
+            break;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {
-                if (UnitOf(w, GetFocus()) > 0) w->rememberedFocus = GetFocus();
+                RememberFocus(w);
                 return 0;
             }
             if (HIWORD(wParam)) break;   // activated while minimised: no control to focus yet
