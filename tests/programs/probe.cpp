@@ -10,11 +10,14 @@
 //   probe buttons TITLE           screen points of the window's title-bar buttons, by hit test
 //   probe move TITLE X Y          moves the window with this title to a screen position
 //   probe cursor                  the mouse position as Windows knows it
+//   probe count TITLE             how many visible top-level windows carry exactly this title
+//   probe hook DLL                installs the DLL's ShowHook for every program until stdin closes
 #include <windows.h>
 #include <tlhelp32.h>
 #include <stdio.h>
 #include <string.h>
 #include <stdlib.h>
+#include <utility>
 
 static void PrintRect(const char* key, HWND hwnd) {
     RECT r;
@@ -158,6 +161,34 @@ static int Hold(const char* path) {
     return 0;
 }
 
+static BOOL CALLBACK CountWindow(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<std::pair<const char*, int>*>(param);
+    char text[512];
+    GetWindowTextA(hwnd, text, sizeof text);
+    if (IsWindowVisible(hwnd) && !strcmp(text, search->first)) ++search->second;
+    return TRUE;
+}
+
+static int Count(const char* title) {
+    std::pair<const char*, int> search(title, 0);
+    EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&search));
+    printf("count=%d\n", search.second);
+    return 0;
+}
+
+static int Hook(const char* dll) {
+    HMODULE module = LoadLibraryA(dll);
+    FARPROC proc = module ? GetProcAddress(module, "ShowHook") : nullptr;
+    HHOOK hook = proc ? SetWindowsHookExA(WH_CALLWNDPROC, reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(proc)), module, 0) : nullptr;
+    printf("hooked=%d\n", hook ? 1 : 0);
+    fflush(stdout);
+    char buffer[16];
+    DWORD got;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) && got) {}
+    if (hook) UnhookWindowsHookEx(hook);
+    return 0;
+}
+
 // Each title-bar button once, by scanning the middle row of the title bar with WM_NCHITTEST: the
 // button's centre, and whether a click there reaches this window (nothing else lies on top).
 static int Buttons(const char* title) {
@@ -193,6 +224,8 @@ int main(int argc, char** argv) {
     if (argc >= 3 && !strcmp(argv[1], "run")) return Run(argc, argv);
     if (argc >= 3 && !strcmp(argv[1], "watch")) return Watch(argv[2]);
     if (argc >= 3 && !strcmp(argv[1], "hold")) return Hold(argv[2]);
+    if (argc >= 3 && !strcmp(argv[1], "hook")) return Hook(argv[2]);
+    if (argc >= 3 && !strcmp(argv[1], "count")) return Count(argv[2]);
     if (argc >= 3 && !strcmp(argv[1], "buttons")) return Buttons(argv[2]);
     if (argc >= 2 && !strcmp(argv[1], "cursor")) {
         POINT p = {0, 0};
@@ -218,6 +251,6 @@ int main(int argc, char** argv) {
         printf("moved=%d\n", hwnd && SetWindowPos(hwnd, nullptr, atoi(argv[3]), atoi(argv[4]), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? 1 : 0);
         return 0;
     }
-    fprintf(stderr, "usage: probe window|msgbox|run|watch|hold|post|send|buttons|move|cursor ...\n");
+    fprintf(stderr, "usage: probe window|msgbox|run|watch|hold|hook|post|send|buttons|move|cursor ...\n");
     return 2;
 }
