@@ -127,6 +127,7 @@ def version_info(block):
 
 
 class Executables(unittest.TestCase):
+    runs_on_x86 = True   # the shipped x86 build above all; reading files needs no 32-bit Wine
     @classmethod
     def setUpClass(cls):
         bin_dir = os.path.join(BUILD_DIR, "bin")

@@ -5,7 +5,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
-from case import WineTestCase  # noqa: E402
+from case import WineTestCase, runs_on_x86  # noqa: E402
 from fixture import COMPLETION, REGISTRY_DAMAGE, UNINSTALL_KEY, install_product  # noqa: E402
 from sandbox import wait_for  # noqa: E402
 
@@ -151,6 +151,7 @@ class LauncherWindow(WineTestCase):
         self.assertLess(abs((min(ys) + max(ys)) / 2 - label_h / 2), 4, "centred vertically")
 
 
+@runs_on_x86
 class LauncherClosing(WineTestCase):
     def test_every_close_ends_without_uninstalling(self):
         with self.sandbox() as sb:
@@ -186,6 +187,7 @@ class LauncherHandOff(WineTestCase):
         click_in_client(sb, window, CONFIRM_AT)
         return run, worker
 
+    @runs_on_x86
     def test_confirm_hands_over_and_the_uninstall_runs(self):
         with self.sandbox() as sb:
             product = install_product(sb)
