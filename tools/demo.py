@@ -101,6 +101,10 @@ def answer_by_machine(sb):
     sb.wait_window(WORKER_TITLE, visible=True)
     say("The worker shows its progress; screenshot " + sb.screenshot(os.path.join(SHOTS, "2-progress.png")))
     box = sb.wait_msgbox(BOX_CAPTION)
+    # The box opens right over the progress window; set it below so the picture shows both.
+    left, top, width, height = (int(v) for v in box["rect"].split())
+    sb.probe("move", BOX_CAPTION, left, top + height + 40)
+    box = sb.wait_msgbox(BOX_CAPTION)
     say("Completion box: %s; screenshot %s" % (box.get("text"), sb.screenshot(os.path.join(SHOTS, "3-completion.png"))))
     left, top, width, _ = (int(v) for v in box["rect"].split())
     sb.click(left + width // 2, top + 10)   # to the front, then the key a user would press

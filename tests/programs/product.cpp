@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     WNDCLASSA cls = {};
     cls.lpfnWndProc = ProductProc;
     cls.hInstance = GetModuleHandleA(nullptr);
+    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     cls.lpszClassName = "TandrilMain";
     RegisterClassA(&cls);
     HWND hwnd = CreateWindowExA(0, cls.lpszClassName, title, WS_OVERLAPPEDWINDOW, 10, 10, 300, 120, nullptr, nullptr,
