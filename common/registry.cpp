@@ -2,8 +2,7 @@
 #include "registry_path.h"
 #include <windows.h>
 
-namespace {
-HKEY RootKey(RegistryRootCode root) {
+void* RegistryRootKey(RegistryRootCode root) {
     switch (root) {
         case 1: return HKEY_CLASSES_ROOT;
         case 2: return HKEY_CURRENT_CONFIG;
@@ -12,6 +11,9 @@ HKEY RootKey(RegistryRootCode root) {
         default: return HKEY_CURRENT_USER;
     }
 }
+
+namespace {
+HKEY RootKey(RegistryRootCode root) { return static_cast<HKEY>(RegistryRootKey(root)); }
 
 OwnedText Fallback(const char* fallback) { return CopyText(fallback); }
 

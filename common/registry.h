@@ -9,6 +9,9 @@
 // anything else HKEY_CURRENT_USER.
 typedef int32_t RegistryRootCode;
 
+// The root key (an HKEY) that a root code selects.
+void* RegistryRootKey(RegistryRootCode root);
+
 struct RegistryPath {
     void* rootKey;        // an HKEY
     OwnedText keyPath;    // empty names the root key itself

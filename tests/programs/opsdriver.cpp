@@ -113,15 +113,7 @@ void PrintText(const char* key, const char* text) {
     Print("\n");
 }
 
-HKEY RootKey(int root) {
-    switch (root) {
-        case 1: return HKEY_CLASSES_ROOT;
-        case 2: return HKEY_CURRENT_CONFIG;
-        case 4: return HKEY_LOCAL_MACHINE;
-        case 5: return HKEY_USERS;
-        default: return HKEY_CURRENT_USER;
-    }
-}
+HKEY RootKey(int root) { return static_cast<HKEY>(RegistryRootKey(root)); }
 
 void RegistrySet() {
     OwnedText key = Bytes(2), name = Bytes(3);
