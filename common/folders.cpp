@@ -21,7 +21,18 @@ OwnedText GetSpecialFolder(SpecialFolderCode code) {
     return CopyText(path);
 }
 
-bool PathExists(const char* path) { return GetFileAttributesA(path ? path : "") != INVALID_FILE_ATTRIBUTES; }
+OwnedText SpecialFolderPath(SpecialFolderCode code, const char* name) {
+    OwnedText folder = GetSpecialFolder(code);
+    OwnedText path = JoinText(folder, name);
+    FreeBlock(folder);
+    return path;
+}
+
+bool PathIsGone(const char* path) {
+    if (!IsFullyQualified(path) || GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
 
 namespace {
 struct Entry {
@@ -61,7 +72,8 @@ void EmptyDirectory(const char* directory) {
     if (listing != INVALID_HANDLE_VALUE) {
         do {
             if (IsDotOrDotDot(found.cFileName)) continue;
-            Add(list, {JoinText(folder, found.cFileName), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+            const char* name = UsableEntryName(found.cFileName, found.cAlternateFileName);
+            Add(list, {JoinText(folder, name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                        (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
         } while (FindNextFileA(listing, &found));
         FindClose(listing);
@@ -82,9 +94,23 @@ void EmptyDirectory(const char* directory) {
 }
 }  // namespace
 
+bool IsRefusedTree(const char* path) {
+    path = SkipBlanks(path);
+    if (IsRefusedRoot(path) || !IsFullyQualified(path)) return true;
+    // Windows acts on the full form: "C:/", "C:\\", "C:\." and "C:\Windows\.." are all the
+    // root of C:. A path without a full form is one that Windows cannot use either.
+    DWORD size = GetFullPathNameA(path, 0, nullptr, nullptr);
+    if (!size) return true;
+    char* full = static_cast<char*>(AllocBlock(size));
+    DWORD n = GetFullPathNameA(path, size, full, nullptr);
+    bool refused = !n || n >= size || IsRefusedRoot(full);
+    FreeBlock(full);
+    return refused;
+}
+
 bool DeleteDirectoryTree(const char* path) {
     path = SkipBlanks(path);
-    if (!*path || IsRefusedRoot(path)) return false;
+    if (IsRefusedTree(path)) return false;
     EmptyDirectory(path);
     return RemoveDirectoryA(path) != 0;
 }

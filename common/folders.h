@@ -10,10 +10,21 @@ typedef int32_t SpecialFolderCode;
 
 // The folder's path ending in one backslash, or the empty text when it cannot be determined.
 OwnedText GetSpecialFolder(SpecialFolderCode code);
+// The folder's path followed by the name (plain concatenation); the bare name, which resolves
+// against the current directory, when the folder cannot be determined.
+OwnedText SpecialFolderPath(SpecialFolderCode code, const char* name);
 
 // Deletes the directory and everything under it as far as Windows allows, ignoring every failure.
-// True only when the directory itself was removed. Refuses drive and share roots. A directory
-// link inside the tree is removed as a link: its target is never entered.
+// True only when the directory itself was removed. Leading blanks are skipped; a path that
+// IsRefusedTree refuses is not touched at all. A directory link inside the tree is removed as a
+// link: its target is never entered.
 bool DeleteDirectoryTree(const char* path);
 
-bool PathExists(const char* path);
+// True for a path (after its leading blanks) that DeleteDirectoryTree never takes: one that is
+// not fully qualified, or whose full form, as Windows resolves ".", "..", "/" and doubled
+// separators, is the root of a drive or share.
+bool IsRefusedTree(const char* path);
+
+// True only when the system says that nothing exists at the path (file or path not found). Any
+// other failure, and a path that is not fully qualified, counts as something still there.
+bool PathIsGone(const char* path);

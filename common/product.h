@@ -1,4 +1,5 @@
-// The fixed strings that name the product, shared by the launcher and the worker.
+// The product: the fixed strings that name it, shared by the launcher and the worker, and the
+// request that asks its running copy to close.
 #pragma once
 
 #ifndef PRODUCT_WEB_ADDRESS
@@ -26,3 +27,8 @@ const char* const CompletionMessage = PRODUCT_FAMILY " - " PRODUCT_NAME PRODUCT_
 
 // The file through which the worker learns that the launcher has ended, in the temporary folder.
 #define LOCK_FILE_NAME "qvUninstall.tem"
+
+// Asks the product's running copy to close: reads its main window's handle from "win.lock" in the
+// installation directory and posts WM_CLOSE to that window when, and only when, it carries
+// exactly ProductWindowTitle. Does not wait for the product. True when the request was posted.
+bool RequestProductClose(const char* installDir);

@@ -93,9 +93,9 @@ bool DeleteRegistryItem(RegistryRootCode root, const char* path) {
     return deleted;
 }
 
-bool RegistryKeyExists(RegistryRootCode root, const char* path) {
+bool RegistryKeyIsGone(RegistryRootCode root, const char* path) {
     HKEY key;
-    if (RegOpenKeyExA(RootKey(root), path ? path : "", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    LONG status = RegOpenKeyExA(RootKey(root), path ? path : "", 0, KEY_READ, &key);
+    if (status == ERROR_SUCCESS) RegCloseKey(key);
+    return status == ERROR_FILE_NOT_FOUND;
 }

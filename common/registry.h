@@ -28,5 +28,6 @@ OwnedText ReadRegistryText(RegistryRootCode root, const char* path, const char* 
 // recursively). True when one of the two deletes succeeded.
 bool DeleteRegistryItem(RegistryRootCode root, const char* path);
 
-// True when the whole path names an existing key.
-bool RegistryKeyExists(RegistryRootCode root, const char* path);
+// True only when the registry says that no key exists at the whole path; a key that cannot be
+// opened for another reason (access denied, say) counts as still there.
+bool RegistryKeyIsGone(RegistryRootCode root, const char* path);

@@ -368,16 +368,22 @@ OwnedText ReadWindowTitle(int32_t handle) {
     if (!IsWindow(hwnd)) return CopyText("");
     // A product that hangs must not hang the uninstall: no answer counts as no title.
     const UINT waitMs = 3000, how = SMTO_BLOCK | SMTO_ABORTIFHUNG;
+    // The handle comes from a file and may name any window, which may answer anything: a length
+    // of -1 or of gigabytes is no title, and 64 KiB is more than any caption holds.
+    const DWORD_PTR longestTitle = 0x10000;
     DWORD_PTR length = 0;
     // Ask once with a message that nothing converts: Wine answers an ANSI WM_GETTEXTLENGTH that
     // timed out by sending WM_GETTEXT without any time-out, which a hung window never answers.
     if (!SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, how, waitMs, &length)) return CopyText("");
-    if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, how, waitMs, &length) || length == 0) return CopyText("");
+    if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, how, waitMs, &length) || length == 0 ||
+        length > longestTitle)
+        return CopyText("");
     char* title = static_cast<char*>(AllocBlock(length + 1));
     title[0] = 0;
     DWORD_PTR copied = 0;
     if (!SendMessageTimeoutA(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(title), how, waitMs, &copied))
-        title[0] = 0;
-    title[length] = 0;
+        copied = 0;
+    // The text ends where the window says it stopped copying, never beyond the block.
+    title[copied < length ? copied : length] = 0;
     return title;
 }

@@ -51,9 +51,7 @@ static void OnWindowCreated() {
     ReleaseUnusedMemory();
     // Held, never used and never closed here: the worker waits until this open handle goes away
     // with the process, which is how it learns that the launcher has ended.
-    OwnedText folder = GetSpecialFolder(11);
-    OwnedText lockPath = JoinText(folder, LOCK_FILE_NAME);
-    FreeBlock(folder);
+    OwnedText lockPath = SpecialFolderPath(11, LOCK_FILE_NAME);
     OpenDataFile(lockPath, 5, 4);
     FreeBlock(lockPath);
 }
@@ -61,17 +59,17 @@ static void OnWindowCreated() {
 static void OnCancelClicked() { EndProgram(0); }
 
 static void OnConfirmClicked() {
-    OwnedText folder = GetSpecialFolder(11);
-    OwnedText workerPath = JoinText(folder, "qvUninstall.exe");
-    FreeBlock(folder);
-    WriteBytesToFile(workerPath, WorkerExecutable);
-    FreeBlock(workerPath);
-
-    folder = GetSpecialFolder(11);
-    workerPath = JoinText(folder, "qvUninstall.exe");
-    FreeBlock(folder);
-    // No wait: the worker waits for this process to end.
-    RunProgram(workerPath, false);
+    OwnedText workerPath = SpecialFolderPath(11, "qvUninstall.exe");
+    // Only the worker just written is started: whatever else stands at that path when the write
+    // fails (a program of that name holding the file, an older copy) is not ours to run. No wait:
+    // the worker waits for this process to end.
+    if (!WriteBytesToFile(workerPath, WorkerExecutable) || !RunProgram(workerPath, false)) {
+        OwnedText message = JoinText("卸载程序未能启动：\r\n", workerPath);
+        ShowInfoBox(message, 0);
+        FreeBlock(message);
+        FreeBlock(workerPath);
+        EndProgram(1);
+    }
     FreeBlock(workerPath);
     EndProgram(0);
 }

@@ -1,7 +1,5 @@
 // The uninstall worker: started from the temporary folder by the launcher, it waits until the
 // launcher has ended, then removes the product and reports what it could not remove.
-#include "config.h"
-#include "config_number.h"
 #include "files.h"
 #include "folders.h"
 #include "folders_path.h"
@@ -46,25 +44,15 @@ int ProgramEntry() {
 }
 
 static FileNumber OpenLockFile() {
-    OwnedText folder = GetSpecialFolder(11);
-    OwnedText lockPath = JoinText(folder, LOCK_FILE_NAME);
-    FreeBlock(folder);
+    OwnedText lockPath = SpecialFolderPath(11, LOCK_FILE_NAME);
     FileNumber number = OpenDataFile(lockPath, 5, 4);
     FreeBlock(lockPath);
     return number;
 }
 
-// A path under one of the user's folders, or nothing when that folder cannot be determined:
-// a bare relative name would point into whatever the current directory holds.
-static OwnedText UserFolderPath(SpecialFolderCode code, const char* name) {
-    OwnedText folder = GetSpecialFolder(code);
-    OwnedText path = TextIsEmpty(folder) ? nullptr : JoinText(folder, name);
-    FreeBlock(folder);
-    return path;
-}
-
+// One line of the completion box for a location that is still there.
 static void AddLeftover(OwnedText& report, bool stillThere, const char* prefix, const char* path) {
-    if (!stillThere || TextIsEmpty(path)) return;
+    if (!stillThere) return;
     OwnedText line = JoinText("\r\n", prefix);
     OwnedText full = JoinText(line, path);
     OwnedText longer = JoinText(report, full);
@@ -83,15 +71,7 @@ static void UninstallSteps() {
         EndProgram(0);
     }
 
-    OwnedText handleFile = JoinText(installDir, "\\win.lock");
-    OwnedText handleText = ReadConfigItem(handleFile, "传递", "窗口句柄");
-    FreeBlock(handleFile);
-    int32_t productWindow = ToInteger(handleText);
-    FreeBlock(handleText);
-    OwnedText title = ReadWindowTitle(productWindow);
-    bool isProduct = !TextIsEmpty(title) && TextEquals(title, ProductIdentity::ProductWindowTitle);
-    FreeBlock(title);
-    if (isProduct) PostMessageA(reinterpret_cast<HWND>(static_cast<INT_PTR>(productWindow)), WM_CLOSE, 0, 0);
+    RequestProductClose(installDir);
 
     // The launcher holds the lock file open until its process ends. A holder may run for any
     // length of time, so there is no limit while one exists.
@@ -105,28 +85,31 @@ static void UninstallSteps() {
 
     WriteUnitProperty(ProgressWindow, ProgressWindowUnit, Visible, true);
     CloseDataFile(lock);
-    OwnedText folder = GetSpecialFolder(11);
-    OwnedText lockPath = JoinText(folder, LOCK_FILE_NAME);
-    FreeBlock(folder);
+    OwnedText lockPath = SpecialFolderPath(11, LOCK_FILE_NAME);
     RemoveFile(lockPath);
     FreeBlock(lockPath);
+    // A path that is not fully qualified, or that Windows resolves to a whole drive or share, is
+    // no installation directory: the removal refuses it and it is listed below.
     DeleteDirectoryTree(installDir);
 
     WriteUnitProperty(ProgressWindow, StatusLabel, LabelText, "正在删除快捷方式...");
-    OwnedText startMenuFolder = UserFolderPath(6, ProductIdentity::StartMenuFolder);
-    if (startMenuFolder) DeleteDirectoryTree(startMenuFolder);
-    OwnedText shortcut = UserFolderPath(3, ProductIdentity::DesktopShortcut);
-    if (shortcut) RemoveFile(shortcut);
+    // An undeterminable folder leaves a bare relative name, which would point into whatever the
+    // current directory holds: the removal refuses such a folder, and the shortcut is not touched.
+    OwnedText startMenuFolder = SpecialFolderPath(6, ProductIdentity::StartMenuFolder);
+    DeleteDirectoryTree(startMenuFolder);
+    OwnedText shortcut = SpecialFolderPath(3, ProductIdentity::DesktopShortcut);
+    if (IsFullyQualified(shortcut)) RemoveFile(shortcut);
 
     WriteUnitProperty(ProgressWindow, StatusLabel, LabelText, "正在删除按注册项...");
     DeleteRegistryItem(4, ProductIdentity::UninstallKey);
 
-    // The message says the product is gone only when it is; otherwise it names what stayed.
+    // The message says the product is gone only when the system says so; otherwise it names what
+    // stayed.
     OwnedText leftovers = CopyText("");
-    AddLeftover(leftovers, PathExists(SkipBlanks(installDir)) || IsRefusedRoot(SkipBlanks(installDir)), "", installDir);
-    AddLeftover(leftovers, PathExists(startMenuFolder), "", startMenuFolder);
-    AddLeftover(leftovers, PathExists(shortcut), "", shortcut);
-    AddLeftover(leftovers, RegistryKeyExists(4, ProductIdentity::UninstallKey), "HKEY_LOCAL_MACHINE\\",
+    AddLeftover(leftovers, IsRefusedTree(installDir) || !PathIsGone(SkipBlanks(installDir)), "", installDir);
+    AddLeftover(leftovers, !PathIsGone(startMenuFolder), "", startMenuFolder);
+    AddLeftover(leftovers, !PathIsGone(shortcut), "", shortcut);
+    AddLeftover(leftovers, !RegistryKeyIsGone(4, ProductIdentity::UninstallKey), "HKEY_LOCAL_MACHINE\\",
                 ProductIdentity::UninstallKey);
     FreeBlock(startMenuFolder);
     FreeBlock(shortcut);

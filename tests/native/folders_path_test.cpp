@@ -91,4 +91,66 @@ TEST_P(BlankTable, SkipsBlanksOnly) {
 INSTANTIATE_TEST_SUITE_P(Cases, BlankTable, testing::ValuesIn(BlankCases));
 
 TEST(SkipBlanks, MissingPathIsEmpty) { EXPECT_STREQ(SkipBlanks(nullptr), ""); }
+
+// Only a path that names one place whatever the current directory may be an installation
+// directory; the full form of anything else depends on where the program happens to stand.
+struct QualifiedCase {
+    const char* what;
+    const char* path;
+    bool qualified;
+};
+void PrintTo(const QualifiedCase& c, std::ostream* out) { *out << c.what; }
+
+const QualifiedCase QualifiedCases[] = {
+    {"a folder on a drive", "C:\\Program Files\\OrvellePC\\Tandril", true},
+    {"a drive root", "C:\\", true},
+    {"a doubled separator", "C:\\\\", true},
+    {"forward slashes", "C:/Program Files/Tandril", true},
+    {"a lower-case drive", "d:\\x", true},
+    {"a folder in a share", "\\\\server\\share\\Tandril", true},
+    {"a share", "\\\\server\\share", true},
+    {"a share in forward slashes", "//server/share/x", true},
+    {"a share in mixed separators", "\\/server/share", true},
+    {"a server whose name begins with a dot", "\\\\.x\\share", true},
+    {"a GBK share whose name holds a second byte 0x5C", "\\\\\xB7\xFE\\\x95\x5C", true},
+
+    {"empty", "", false},
+    {"missing", nullptr, false},
+    {"a name", "Tandril", false},
+    {"the current directory", ".", false},
+    {"the parent directory", "..", false},
+    {"up three times", "..\\..\\..", false},
+    {"drive-relative", "C:Tandril", false},
+    {"a drive alone", "C:", false},
+    {"the current drive's root", "\\", false},
+    {"the current drive's root, then a dot", "\\.", false},
+    {"a folder on the current drive", "\\Program Files\\Tandril", false},
+    {"a separator before the colon", "\\:\\x", false},
+    {"a high byte before the colon", "\x81:\\x", false},
+    {"a server without share", "\\\\server", false},
+    {"a server and a separator", "\\\\server\\", false},
+    {"no server", "\\\\\\share", false},
+    {"the device path of a drive", "\\\\?\\C:\\Tandril", false},
+    {"the device namespace of a drive", "\\\\.\\C:\\Tandril", false},
+    {"the device path in forward slashes", "//?/C:/Tandril", false},
+    {"the device root alone", "\\\\?", false},
+    {"the object manager's path", "\\??\\C:\\Tandril", false},
+    {"a leading blank is not skipped here", " C:\\x", false},
+};
+
+class QualifiedTable : public testing::TestWithParam<QualifiedCase> {};
+
+TEST_P(QualifiedTable, OnlyDrivesAndSharesQualify) {
+    EXPECT_EQ(IsFullyQualified(GetParam().path), GetParam().qualified) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QualifiedTable, testing::ValuesIn(QualifiedCases));
+
+TEST(UsableEntryName, ShortNameOnlyForNamesTheCodePageLost) {
+    EXPECT_STREQ(UsableEntryName("??.txt", "___~1.TXT"), "___~1.TXT");
+    EXPECT_STREQ(UsableEntryName("\xB1\xED?", "X~1"), "X~1");
+    EXPECT_STREQ(UsableEntryName("??.txt", ""), "??.txt") << "without a short name the listed name is all there is";
+    EXPECT_STREQ(UsableEntryName("readme.txt", "README.TXT"), "readme.txt");
+    EXPECT_STREQ(UsableEntryName("\xCB\xB5\xC3\xF7.txt", "A~1.TXT"), "\xCB\xB5\xC3\xF7.txt");
+}
 }  // namespace

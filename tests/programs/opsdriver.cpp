@@ -19,13 +19,13 @@
 //   remove PATH                          RemoveFile                             result=
 //   delay MS                             Delay                                  done=1
 //   tree PATH                            DeleteDirectoryTree                    result=
+//   refused PATH                         IsRefusedTree                          refused=
+//   gone PATH                            PathIsGone                             gone=
 //   list PATH                            the names FindFirstFileA lists in PATH name=
 //   config FILE SECTION ITEM [DEFAULT]   ReadConfigItem                         text=
-//   title HANDLE                         ReadWindowTitle                        text=
-//   close DIR                            the worker's close request to the product in DIR
-//                                        title= sent=
+//   title HANDLE                         ReadWindowTitle, then the heap checked text= heap=
+//   close DIR                            RequestProductClose                    sent=
 #include "config.h"
-#include "config_number.h"
 #include "files.h"
 #include "folders.h"
 #include "product.h"
@@ -260,23 +260,6 @@ void List() {
     FreeBlock(folder);
 }
 
-// The worker's close request, step for step, so that it can be tried against many windows.
-void CloseRequest() {
-    OwnedText directory = Bytes(1);
-    OwnedText handleFile = JoinText(directory, "\\win.lock");
-    OwnedText handleText = ReadConfigItem(handleFile, "传递", "窗口句柄");
-    FreeBlock(handleFile);
-    int32_t window = ToInteger(handleText);
-    FreeBlock(handleText);
-    OwnedText title = ReadWindowTitle(window);
-    bool isProduct = !TextIsEmpty(title) && TextEquals(title, ProductIdentity::ProductWindowTitle);
-    PrintText("title", title);
-    FreeBlock(title);
-    if (isProduct) PostMessageA(reinterpret_cast<HWND>(static_cast<INT_PTR>(window)), WM_CLOSE, 0, 0);
-    PrintNumber("sent", isProduct);
-    FreeBlock(directory);
-}
-
 void PrintOwned(const char* key, OwnedText text) {
     PrintText(key, text);
     FreeBlock(text);
@@ -324,6 +307,14 @@ void Run() {
         OwnedText path = Bytes(1);
         PrintNumber("result", DeleteDirectoryTree(path));
         FreeBlock(path);
+    } else if (!lstrcmpA(op, "refused")) {
+        OwnedText path = Bytes(1);
+        PrintNumber("refused", IsRefusedTree(path));
+        FreeBlock(path);
+    } else if (!lstrcmpA(op, "gone")) {
+        OwnedText path = Bytes(1);
+        PrintNumber("gone", PathIsGone(path));
+        FreeBlock(path);
     } else if (!lstrcmpA(op, "list")) {
         List();
     } else if (!lstrcmpA(op, "config")) {
@@ -335,8 +326,12 @@ void Run() {
         FreeBlock(fallback);
     } else if (!lstrcmpA(op, "title")) {
         PrintOwned("text", ReadWindowTitle(Number(1)));
+        // A write outside the title's block shows here, after the block has gone back.
+        PrintNumber("heap", HeapValidate(GetProcessHeap(), 0, nullptr) != 0);
     } else if (!lstrcmpA(op, "close")) {
-        CloseRequest();
+        OwnedText directory = Bytes(1);
+        PrintNumber("sent", RequestProductClose(directory));
+        FreeBlock(directory);
     } else {
         Print("unknown=1\n");
     }

@@ -404,7 +404,7 @@ class DirectoryRemoval(OperationsCase):
             if name.endswith("/"):
                 os.makedirs(path, exist_ok=True)
             else:
-                self.write(path, name)
+                self.write(path, name.encode("utf-8"))
         return root
 
     def remaining(self, root):
@@ -462,6 +462,53 @@ class DirectoryRemoval(OperationsCase):
                 self.assertFalse(self.tree(path))
                 self.assertEqual(self.remaining(kept), {"f.txt", "sub/", "sub/g.txt"})
                 self.assertTrue(os.path.exists(a_file))
+
+    def test_names_outside_the_code_page(self):
+        # The ANSI listing spells such names with "?", which opens nothing: the short names reach them.
+        root = self.make(self.path("trees", "unicode"), [
+            "한국어.txt", "عربي/ملف.txt", "😀/😀.dat", "مجلد/", "한/说明.txt", "说明.txt"])
+        self.assertTrue(any(b"?" in name for name, _ in self.listing(self.sb.win(root))), "the case needs lost names")
+        self.assertTrue(self.tree(self.sb.win(root)))
+        self.assertFalse(os.path.exists(root))
+
+    def test_which_paths_are_refused(self):
+        # Decided as Windows resolves the path, from the driver's current directory C:\ops; nothing
+        # is deleted here, so the shares and drives named need not exist.
+        cases = [
+            # (path, refused)
+            ("C:\\\\", True), ("C:/", True), ("C:\\.", True), ("C:\\..", True), ("C:\\windows\\..", True),
+            ("C:\\.\\", True), ("C:\\ops\\..\\..", True), ("C:\\..\\windows\\..", True), ("  C:/", True),
+            ("C:\\ ", True), ("C:\\..\\..\\..", True), ("D:\\\\", True), ("D:/.", True),
+            ("C:", True), ("C:\\", True), ("\\", True), ("\\.", True), (".", True), ("..", True),
+            ("..\\..\\..", True), ("Tandril", True), ("C:ops", True), ("\\ops", True),
+            ("\\\\server\\share", True), ("//server/share/", True), ("\\\\server\\share\\x\\..", True),
+            ("\\\\server\\share\\..\\..", True), ("\\\\?\\C:\\", True), ("\\\\?\\C:\\ops\\sub", True),
+            ("\\\\.\\C:\\ops\\sub", True),
+            ("C:\\ops\\sub", False), ("C:/ops/sub", False), ("C:\\ops\\.\\sub", False),
+            ("C:\\ops\\..\\ops\\sub", False), ("C:\\windows\\..\\ops", False), ("  C:\\ops\\sub", False),
+            ("C:\\ops\\sub\\", False), ("C:\\ops\\\\sub", False), ("\\\\server\\share\\Tandril", False),
+            ("D:\\Tandril", False),
+        ]
+        for path, refused in cases:
+            with self.subTest(path=path):
+                self.assertEqual(self.op("refused", arg(path))["refused"], "1" if refused else "0")
+
+    def test_gone_only_when_the_system_says_so(self):
+        present = self.make(self.path("gone", "present"), ["f.txt"])
+        deep = self.path("gone", *["d" * 40] * 7)   # longer than the ANSI calls take
+        os.makedirs(deep)
+        cases = [
+            ("a folder that is there", self.sb.win(present), False),
+            ("a file that is there", self.sb.win(os.path.join(present, "f.txt")), False),
+            ("a missing file", self.sb.win(os.path.join(present, "no.txt")), True),
+            ("a file in a missing folder", self.sb.win(self.path("gone", "none", "no.txt")), True),
+            ("a folder longer than the ANSI calls take", self.sb.win(deep), False),
+            ("a relative name", "present", False),
+        ]
+        self.assertGreater(len(self.sb.win(deep)), 260)
+        for what, path, gone in cases:
+            with self.subTest(what):
+                self.assertEqual(self.op("gone", arg(path))["gone"], "1" if gone else "0")
 
     def test_directory_link_is_not_entered(self):
         # A Unix link to a folder outside the tree: Wine lists it as a directory reparse point.
@@ -532,6 +579,11 @@ class ConfigAndClose(OperationsCase):
         wait_for("the product in " + name, lambda: os.path.exists(log) and os.path.exists(os.path.join(folder, "win.lock")))
         return folder, log
 
+    def handle_in(self, folder):
+        """The window handle that the product wrote into its "win.lock"."""
+        with open(os.path.join(folder, "win.lock"), "rb") as f:
+            return re.search(rb"=(\d+)", f.read()).group(1).decode()
+
     def closes(self, log):
         with open(log) as f:
             return f.read().count("WM_CLOSE")
@@ -559,9 +611,7 @@ class ConfigAndClose(OperationsCase):
         with self.subTest("full-width digits after an ideographic blank name the window"):
             folder, log = self.product("fullwidth")
             lock = os.path.join(folder, "win.lock")
-            with open(lock, "rb") as f:
-                handle = re.search(rb"=(\d+)", f.read()).group(1).decode()
-            wide = "".join(chr(0xFF10 + int(d)) for d in handle)
+            wide = "".join(chr(0xFF10 + int(d)) for d in self.handle_in(folder))
             self.write(lock, "[传递]\r\n窗口句柄=\u3000%s\r\n" % wide)
             self.assertEqual(self.op("close", arg(self.sb.win(folder)))["sent"], "1")
             wait_for("the WM_CLOSE", lambda: self.closes(log) == 1)
@@ -569,15 +619,38 @@ class ConfigAndClose(OperationsCase):
         with self.subTest("no win.lock"):
             folder = self.path("products", "none")
             os.makedirs(folder)
-            found = self.op("close", arg(self.sb.win(folder)))
-            self.assertEqual((found["title"], found["sent"]), ("x", "0"))
+            self.assertEqual(self.op("close", arg(self.sb.win(folder)))["sent"], "0")
 
         with self.subTest("a hung window"):
             folder, log = self.product("hung", "--hang")
             started = time.monotonic()
-            found = self.op("close", arg(self.sb.win(folder)), timeout=120)
-            self.assertEqual((found["title"], found["sent"]), ("x", "0"))
+            self.assertEqual(self.text("title", self.handle_in(folder)), b"")
+            self.assertEqual(self.op("close", arg(self.sb.win(folder)), timeout=120)["sent"], "0")
             self.assertLess(time.monotonic() - started, 60, "the caller must not wait on the hung window")
+
+    def test_windows_that_lie_about_their_title_length(self):
+        # The handle comes from a file and may name any window, which may answer anything. The
+        # title ends where the window stopped copying, and the heap around it stays whole.
+        title = ("OrvellePC - Tandril V1.0  " + web_address()).encode()
+        cases = [
+            # (what, the length claimed, the titles it may give)
+            ("minus one", "-1", {b""}),
+            ("the smallest signed 32-bit length", "-2147483648", {b""}),
+            # Wine measures the text itself for a length that is not negative, so the claim never
+            # arrives there; Windows hands it on, and then it counts as no title.
+            ("the largest signed 32-bit length", "2147483647", {b"", title}),
+            ("shorter than the title", "5", {b"Orvel"}),
+        ]
+        products = [(what, self.product("liar%d" % i, "--length", claimed), titles)
+                    for i, (what, claimed, titles) in enumerate(cases)]
+        for what, (folder, log), titles in products:
+            with self.subTest(what):
+                found = self.op("title", self.handle_in(folder))
+                self.assertIn(text_of(found["text"]), titles)
+                self.assertEqual(found["heap"], "1")
+                sent = self.op("close", arg(self.sb.win(folder)))["sent"]
+                self.assertEqual(sent, "1" if text_of(found["text"]) == title else "0")
+                wait_for("what was sent to arrive", lambda: self.closes(log) == int(sent))
 
 
 if __name__ == "__main__":

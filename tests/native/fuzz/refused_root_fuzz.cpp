@@ -1,6 +1,7 @@
-// IsRefusedRoot on any bytes, without reading past the NUL. Beside that, the two forms of a bare
-// drive root are refused whatever one-byte character stands before the colon, and a path made of
-// the text and a further component below it is a path the delete may take.
+// IsRefusedRoot and IsFullyQualified on any bytes, without reading past the NUL. Beside that, the
+// two forms of a bare drive root are refused whatever one-byte character stands before the colon,
+// a path made of the text and a further component below it is a path the delete may take, and a
+// component added below a fully qualified path leaves it fully qualified.
 #include "folders_path.h"
 #include "fuzz_input.h"
 #include <string>
@@ -8,6 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzText input(data, size);
     bool refused = IsRefusedRoot(input.text);
+    bool qualified = IsFullyQualified(input.text);
 
     unsigned char first = input.length ? static_cast<unsigned char>(input.text[0]) : 0;
     if (first && first < 0x80) {
@@ -30,6 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string below = std::string(input.text, input.length) + "\\Tandril";
         FuzzText sub(reinterpret_cast<const uint8_t*>(below.data()), below.size());
         FUZZ_CHECK(!IsRefusedRoot(sub.text));
+    }
+    if (qualified && !ends_in_lone_lead) {
+        std::string below = std::string(input.text, input.length) + "\\Tandril";
+        FuzzText sub(reinterpret_cast<const uint8_t*>(below.data()), below.size());
+        FUZZ_CHECK(IsFullyQualified(sub.text));
     }
     return 0;
 }
