@@ -111,7 +111,7 @@ class OtherViewEntry:
 
 
 def install_product(sandbox, install_dir=None, run_path=None, registry=True, run_value_kind="REG_SZ",
-                    product=True, title=None, hang=False, hold=None, closes=False):
+                    product=True, title=None, hang=False, hold=None, closes=False, length=None):
     """Installs the product. `run_path` overrides the text stored as "RunPath" (None: the
     directory's Windows path); `registry=False` leaves the uninstall entry out, and
     registry="no-value" writes the key without "RunPath"."""
@@ -150,6 +150,8 @@ def install_product(sandbox, install_dir=None, run_path=None, registry=True, run
             args.append("--hang")
         if closes:
             args.append("--closes")   # ends on the close request, as the real product does
+        if length is not None:
+            args += ["--length", length]   # what it claims as its title's length
         if hold:
             args += ["--hold", sandbox.win(hold)]
         installed.product = sandbox.start(*args)

@@ -1,6 +1,7 @@
 """The launcher under Wine: its window, its keys, every way of closing it, and the hand-off to the
 worker with the whole two-stage uninstall that follows a real click on "确认"."""
 import os
+import shutil
 import sys
 import unittest
 
@@ -14,6 +15,7 @@ WORKER_TITLE = "卸载"
 QUESTION = "是否确认卸载 Tandril V1.0"
 LOCK = "qvUninstall.tem"
 WORKER_FILE = "qvUninstall.exe"
+HAND_OFF_FAILED = "卸载程序未能启动："
 SHARING_VIOLATION, FILE_NOT_FOUND = "32", "2"
 # Client-area centres of the two buttons in the template.
 CONFIRM_AT, CANCEL_AT = (40 + 40, 80 + 16), (224 + 40, 80 + 16)
@@ -229,6 +231,55 @@ class LauncherHandOff(WineTestCase):
             self.assertEqual(box["text"], REGISTRY_DAMAGE)
             dismiss(sb, box)
             self.assertEqual(worker.exit_code(), 0)
+
+    def refused_hand_off(self, sb, worker_path, lock=None):
+        """Confirms, and expects the box that names the worker's path instead of a hand-off; the
+        lock (when it can exist) stays held until the box is dismissed, and then the launcher
+        ends with 1."""
+        run = sb.run_program(sb.exe("launcher"))
+        window = sb.wait_window(TITLE, visible=True)
+        focus_is(sb, "确认")
+        click_in_client(sb, window, CONFIRM_AT)
+        box = sb.wait_msgbox("信息：")
+        self.assertEqual(box["text"], HAND_OFF_FAILED + "\\r\\n" + worker_path)
+        self.assertEqual((box["owner"], box.get("button"), box.get("icon", "0")), ("0", ["确定|1"], "0"))
+        if lock:
+            holder = sb.start(sb.exe("probe"), "hold", sb.win(lock))
+            self.assertEqual(holder.stdout.readline().strip(), b"held=0", "the launcher still holds the lock")
+            holder.stdin.close()
+        self.assertTrue(run.running())
+        dismiss(sb, box)
+        self.assertEqual(run.exit_code(), 1)
+
+    @runs_on_x86
+    def test_a_program_running_under_the_workers_name_is_not_started(self):
+        # Another program runs as qvUninstall.exe, so the worker cannot be written over it; starting
+        # what stands there would run that program instead of the uninstall.
+        with self.sandbox() as sb:
+            product = install_product(sb)
+            sb.env["PRODUCT_STARTS_LOG"] = sb.win(os.path.join(sb.drive_c, "foreign-starts.log"))
+            foreign = os.path.join(sb.temp_dir, WORKER_FILE)
+            shutil.copyfile(os.path.join(sb.bin, "product.exe"), foreign)
+            elsewhere = os.path.join(sb.drive_c, "Foreign")
+            os.makedirs(elsewhere)
+            sb.start(sb.win(foreign), sb.win(elsewhere), sb.win(os.path.join(elsewhere, "closes.log")))
+            wait_for("the foreign program", lambda: os.path.exists(os.path.join(elsewhere, "win.lock")))
+            self.refused_hand_off(sb, sb.win(foreign), lock=os.path.join(sb.temp_dir, LOCK))
+            self.assertEqual(read(os.path.join(sb.drive_c, "foreign-starts.log")), b"start\n",
+                             "started once, by the test alone")
+            self.assertEqual(read(foreign), read(os.path.join(sb.bin, "product.exe")))
+            self.assertEqual(product.leftovers(), ["install_dir", "start_menu", "shortcut", "key"])
+            self.assertEqual(product.close_requests(), 0)
+
+    def test_a_temporary_folder_that_does_not_exist(self):
+        with self.sandbox() as sb:
+            temp = os.path.join(sb.user_dir, "NoSuchTemp")
+            for name in ("TEMP", "TMP"):
+                sb.reg_add("HKCU\\Environment", name, sb.win(temp))
+            product = install_product(sb)
+            self.refused_hand_off(sb, sb.win(temp) + "\\" + WORKER_FILE)
+            self.assertFalse(os.path.exists(temp))
+            self.assertEqual(product.leftovers(), ["install_dir", "start_menu", "shortcut", "key"])
 
     def test_temporary_folder_with_blanks(self):
         with self.sandbox() as sb:

@@ -201,6 +201,56 @@ class WorkerRun(WineTestCase):
             self.assertEqual(sorted(os.listdir(sb.drive_c)), top)
             self.assertEqual(product.leftovers(), ["install_dir"])
 
+    @runs_on_x86
+    def test_installation_directories_that_name_no_installation(self):
+        # Spellings of a drive's root and paths relative to the worker's folder (the temporary
+        # folder): none is an installation directory, so nothing anywhere but the start-menu
+        # folder, the shortcut and the key may go, and the box names the text as it was read.
+        for run_path in ("D:\\\\", "D:/", ".", ".."):
+            with self.subTest(run_path=run_path), self.sandbox() as sb:
+                drive = sb.scratch_drive("d")
+                for rel in ("keep.txt", "Program Files/OrvellePC/Tandril/Tandril.exe", "deep/er/keep.txt"):
+                    os.makedirs(os.path.dirname(os.path.join(drive, rel)), exist_ok=True)
+                    with open(os.path.join(drive, rel), "wb") as f:
+                        f.write(b"must stay")
+                product = install_product(sb, run_path=run_path)
+                before = files_of(sb.drive_c, drive)
+                self.finish(sb, self.start_worker(sb), listing_text(run_path))
+                uninstalled = {p for p in before if p in (product.start_menu_dir, product.shortcut)
+                               or p.startswith(product.start_menu_dir + os.sep)}
+                self.assertEqual(before - files_of(sb.drive_c, drive), uninstalled)
+                self.assertEqual(product.leftovers(), ["install_dir"])
+
+    def test_installation_directory_longer_than_the_ansi_calls_take(self):
+        with self.sandbox() as sb:
+            install_dir = os.path.join(sb.drive_c, "Program Files", *["OrvellePC Tandril " + "d" * 22] * 7)
+            product = install_product(sb, install_dir, product=False)
+            self.assertGreater(len(product.run_path), 260)
+            files = product.tree()
+            self.finish(sb, self.start_worker(sb), listing_text(product.run_path))
+            self.assertEqual(product.tree(), files)
+            self.assertEqual(product.leftovers(), ["install_dir"])
+
+    def test_a_product_window_that_lies_about_its_title_length(self):
+        # The handle names a window that answers WM_GETTEXTLENGTH with nonsense: no fault, and the
+        # uninstall runs to its end. Wine measures the text itself for a length that is not
+        # negative, so there the largest one still reads the true title.
+        for claimed, closes in (("-1", {0}), ("2147483647", {0, 1})):
+            with self.subTest(claimed=claimed), self.sandbox() as sb:
+                product = install_product(sb, length=claimed)
+                self.finish(sb, self.start_worker(sb), COMPLETION)
+                self.assertEqual(product.leftovers(), [])
+                self.assertIn(product.close_requests(), closes)
+
+
+def files_of(*folders):
+    """Every file and folder below these folders, as full Unix paths."""
+    found = set()
+    for top in folders:
+        for folder, dirs, files in os.walk(top):
+            found.update(os.path.join(folder, name) for name in dirs + files)
+    return found
+
 
 if __name__ == "__main__":
     unittest.main()
