@@ -7,9 +7,6 @@
 
 enum UnitType { UnitWindow, UnitLabel, UnitButton };
 
-// Event numbers: a window's CreatedEvent, MovedEvent and ResizedEvent; a button's ClickedEvent.
-enum : int { CreatedEvent = 0, ClickedEvent = 0, MovedEvent = 3, ResizedEvent = 4, EventCount = 5 };
-
 typedef void (*EventHandler)();
 
 struct UnitFlags {
@@ -40,7 +37,11 @@ struct UnitTemplate {
     const char* icon = nullptr;        // window unit: the icon resource of the executable
     bool escapeCloses = true;          // window unit: Escape sends the close request
     bool enterMovesFocus = false;      // window unit: Enter moves the focus like Tab
-    EventHandler events[EventCount] = {};
+    // The handlers of the unit's events: a window unit is created, moved and resized, a button clicked.
+    EventHandler onCreated = nullptr;
+    EventHandler onClicked = nullptr;
+    EventHandler onMoved = nullptr;
+    EventHandler onResized = nullptr;
 };
 
 struct WindowTemplate {
