@@ -259,13 +259,11 @@ void LoadStartupWindow(const WindowTemplate& window) {
         w->units[i].flags = window.units[i].flags;
     }
 
-    // 1. The window, hidden, at its start position, then its icon and font.
+    // 1. The window, hidden and centred on the screen (its unit's left and top place nothing), then
+    // its icon and font.
     const UnitTemplate& top = window.units[0];
-    int left = top.left, topEdge = top.top;
-    if (top.start == StartCentred) {
-        left = (GetSystemMetrics(SM_CXSCREEN) - top.width) / 2;
-        topEdge = (GetSystemMetrics(SM_CYSCREEN) - top.height) / 2;
-    }
+    int left = (GetSystemMetrics(SM_CXSCREEN) - top.width) / 2;
+    int topEdge = (GetSystemMetrics(SM_CYSCREEN) - top.height) / 2;
     HWND hwnd = CreateWindowExA(0, FormWindowClass, top.text ? top.text : "", top.style & ~WS_VISIBLE & ~WS_DISABLED,
                                 left, topEdge, top.width, top.height, nullptr, nullptr, instance, nullptr);
     if (!hwnd) {

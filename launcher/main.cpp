@@ -21,7 +21,7 @@ static const UnitTemplate ConfirmWindowUnits[] = {
      .flags = {.visible = true, .disabled = false, .tabStop = false}, .tabOrder = 0,
      .text = "软件卸载", .background = SystemColour(COLOR_BTNFACE),
      .style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
-     .start = StartCentred, .icon = "#129", .escapeCloses = true, .enterMovesFocus = false,
+     .icon = "#129", .escapeCloses = true, .enterMovesFocus = false,
      .onCreated = OnWindowCreated},
     {.type = UnitButton, .name = "按钮2", .left = 224, .top = 80, .width = 80, .height = 32,
      .flags = {.visible = true, .disabled = false, .tabStop = true}, .tabOrder = 0,

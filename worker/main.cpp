@@ -20,7 +20,7 @@ static const UnitTemplate ProgressWindowUnits[] = {
      .flags = {.visible = true, .disabled = false, .tabStop = false},
      .text = "卸载", .background = SystemColour(COLOR_BTNFACE),
      .style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
-     .start = StartCentred, .icon = "DEFAULT_ICON", .escapeCloses = true,
+     .icon = "DEFAULT_ICON", .escapeCloses = true,
      .onCreated = UninstallSteps},
     {.type = UnitLabel, .name = "标签1", .left = 0, .top = 0, .width = 168, .height = 32,
      .flags = {.visible = true, .disabled = false, .tabStop = false},

@@ -32,8 +32,7 @@ enum { DemoWindow = 0, DemoLabel = 1 };
 static const UnitTemplate DemoUnits[] = {
     {.type = UnitWindow, .name = "窗口1", .left = 50, .top = 50, .width = 174, .height = 63,
      .text = "演示", .style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
-     .start = StartCentred, .icon = "DEFAULT_ICON", .onCreated = OnCreated,
-     .onMoved = OnMoved, .onResized = OnResized},
+     .icon = "DEFAULT_ICON", .onCreated = OnCreated, .onMoved = OnMoved, .onResized = OnResized},
     {.type = UnitLabel, .name = "标签1", .width = 168, .height = 32, .text = "正在删除按安装目录...",
      .alignment = DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOCLIP},
 };
