@@ -1,7 +1,7 @@
 // The uninstall worker: started from the temporary folder by the launcher, it waits until the
 // launcher has ended, then removes the product and reports what it could not remove.
 #include "config.h"
-#include "config_number.h"
+#include "config_text.h"
 #include "files.h"
 #include "folders.h"
 #include "folders_path.h"

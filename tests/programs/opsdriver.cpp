@@ -25,7 +25,7 @@
 //   close DIR                            the worker's close request to the product in DIR
 //                                        title= sent=
 #include "config.h"
-#include "config_number.h"
+#include "config_text.h"
 #include "files.h"
 #include "folders.h"
 #include "product.h"
