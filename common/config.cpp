@@ -1,5 +1,5 @@
 #include "config.h"
-#include "config_number.h"
+#include "config_text.h"
 #include <windows.h>
 
 OwnedText ReadConfigItem(const char* file, const char* section, const char* item, const char* fallback) {

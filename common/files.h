@@ -11,8 +11,9 @@ typedef uint32_t FileNumber;   // 0 is no file
 // The handle is inheritable and never allows deletion. 0 on any failure.
 FileNumber OpenDataFile(const char* name, int mode = 3, int share = 1);
 void CloseDataFile(FileNumber number);
-// True when the last failed OpenDataFile of this thread met a file that another process holds,
-// as opposed to one that nobody can open at all.
+// True when the last failed OpenDataFile of the process met a file that another process holds,
+// as opposed to one that nobody can open at all. One record for the whole process: the programs
+// open files on their main thread only.
 bool LastOpenMetHolder();
 // Used by EndProgram: closes every file still open, in the order of opening.
 void CloseAllDataFiles();

@@ -1,6 +1,6 @@
 #include "product.h"
 #include "config.h"
-#include "config_number.h"
+#include "config_text.h"
 #include "text.h"
 #include "window.h"
 #include <windows.h>

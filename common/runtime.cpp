@@ -4,18 +4,43 @@
 #include "window.h"
 #include <windows.h>
 #include <ole2.h>
+#include <atomic>
 
 namespace {
 const UINT EndProgramRequest = WM_APP + 1;
 
-bool initialised, oleStarted, ending;
+bool initialised, oleStarted;
+// Set by whichever call begins the end, on any thread; a later request from another thread is
+// dropped, so nothing ends the process under an exit routine that is still running.
+std::atomic<bool> ending;
+// Only the main thread reads or writes this: it is ending, and takes no request any more.
+bool mainThreadEnding;
+// Both set by InitRuntime, before the program can start a thread of its own; the hidden window is
+// never forgotten, so a request sent after its end fails rather than finding no window at all.
 DWORD mainThread;
 HWND hiddenWindow;
-ExitRoutine exitRoutine;
+std::atomic<ExitRoutine> exitRoutine;
 
+bool OnOtherThread() { return mainThread && GetCurrentThreadId() != mainThread; }
+
+// A request that began the end while the main thread was on its way into an end of its own finds
+// it already ending, and is dropped.
 LRESULT CALLBACK HiddenWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == EndProgramRequest) EndProgram(static_cast<int>(wParam));
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+    if (message != EndProgramRequest) return DefWindowProcA(hwnd, message, wParam, lParam);
+    if (!mainThreadEnding) EndProgram(static_cast<int>(wParam));
+    return 0;
+}
+
+// The end on another thread: the main thread carries it out when this call began it. Either way
+// the calling thread then only waits for the process to end.
+[[noreturn]] void EndFromOtherThread(int exitCode, bool begins) {
+    if (begins) {
+        // Without the hidden window (its creation failed) nothing reaches the main thread: this
+        // thread ends the process itself, with no exit routine and no windows destroyed.
+        if (!hiddenWindow) ExitProcess(static_cast<UINT>(exitCode));
+        SendMessageA(hiddenWindow, EndProgramRequest, static_cast<WPARAM>(exitCode), 0);
+    }
+    for (;;) Sleep(INFINITE);
 }
 }  // namespace
 
@@ -56,26 +81,20 @@ void SetExitRoutine(ExitRoutine routine) { exitRoutine = routine; }
 bool RuntimeIsEnding() { return ending; }
 
 void EndProgram(int exitCode) {
-    if (mainThread && GetCurrentThreadId() != mainThread) {
-        if (hiddenWindow && IsWindow(hiddenWindow))
-            SendMessageA(hiddenWindow, EndProgramRequest, static_cast<WPARAM>(exitCode), 0);
-        ExitProcess(static_cast<UINT>(exitCode));
-    }
-    ending = true;
+    bool begins = !ending.exchange(true);
+    if (OnOtherThread()) EndFromOtherThread(exitCode, begins);
+    mainThreadEnding = true;
     DestroyAllWindows();
-    if (ExitRoutine routine = exitRoutine) {
-        exitRoutine = nullptr;
-        routine();
-    }
+    if (ExitRoutine routine = exitRoutine.exchange(nullptr)) routine();
     if (hiddenWindow) DestroyWindow(hiddenWindow);
-    hiddenWindow = nullptr;
     CloseAllDataFiles();
     if (oleStarted) OleUninitialize();
     ExitProcess(static_cast<UINT>(exitCode));
 }
 
 void ReportRuntimeError(const char* message, int number) {
-    ending = true;
+    bool begins = !ending.exchange(true);
+    if (!OnOtherThread()) mainThreadEnding = true;
     char buffer[1024], digits[24];
     BoundedText text = {buffer, sizeof buffer, 0};
     AppendText(text, "运行时出错!\r\n\r\n");
@@ -91,8 +110,13 @@ void ReportRuntimeError(const char* message, int number) {
         AppendText(text, "\r\n");
     }
     MessageBoxA(nullptr, buffer, "错误", MB_ICONERROR);
-    exitRoutine = nullptr;
-    EndProgram(-1);
+    if (!OnOtherThread()) {
+        exitRoutine = nullptr;
+        EndProgram(-1);
+    }
+    // Another thread's fault after the end began leaves that end, exit routine and all, as it is.
+    if (begins) exitRoutine = nullptr;
+    EndFromOtherThread(-1, begins);
 }
 
 int ShowInfoBox(const char* message, unsigned flags, const char* caption) {

@@ -13,7 +13,8 @@ void InitRuntime();
 void SetExitRoutine(ExitRoutine routine);
 
 // Destroys the program's windows, runs the exit routine once, closes every file still open,
-// ends OLE and the process. Never returns. From another thread it asks the main thread to do it.
+// ends OLE and the process. Never returns. From another thread it asks the main thread to do it
+// with this exit code; once the end has begun, that call is dropped and its thread only waits.
 [[noreturn]] void EndProgram(int exitCode);
 
 // The box that ends the program after a fault inside the runtime: caption "错误", the error

@@ -39,9 +39,12 @@ LoadedWindow* FindLoaded(HWND hwnd) {
     return nullptr;
 }
 
-void FireEvent(LoadedWindow* w, int unit, int event) {
+// An event of a unit: the template's field that names its handler.
+typedef EventHandler UnitTemplate::*UnitEvent;
+
+void FireEvent(LoadedWindow* w, int unit, UnitEvent event) {
     if (RuntimeIsEnding()) return;
-    if (EventHandler handler = w->window->units[unit].events[event]) handler();
+    if (EventHandler handler = w->window->units[unit].*event) handler();
 }
 
 COLORREF ResolveColour(uint32_t colour) {
@@ -144,7 +147,7 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         case WM_COMMAND: {
             int unit = UnitOf(w, reinterpret_cast<HWND>(lParam));
             if (unit > 0 && HIWORD(wParam) == BN_CLICKED && w->window->units[unit].type == UnitButton)
-                FireEvent(w, unit, ClickedEvent);
+                FireEvent(w, unit, &UnitTemplate::onClicked);
             return 0;
         }
         case WM_SYSCOMMAND:
@@ -165,7 +168,7 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             return 0;
         case WM_MOVE:
         case WM_SIZE:
-            if (w->built) FireEvent(w, 0, message == WM_MOVE ? MovedEvent : ResizedEvent);
+            if (w->built) FireEvent(w, 0, message == WM_MOVE ? &UnitTemplate::onMoved : &UnitTemplate::onResized);
             break;
         case WM_NCDESTROY:   // the last message, after the controls are gone
             Forget(w);
@@ -256,13 +259,11 @@ void LoadStartupWindow(const WindowTemplate& window) {
         w->units[i].flags = window.units[i].flags;
     }
 
-    // 1. The window, hidden, at its start position, then its icon and font.
+    // 1. The window, hidden and centred on the screen (its unit's left and top place nothing), then
+    // its icon and font.
     const UnitTemplate& top = window.units[0];
-    int left = top.left, topEdge = top.top;
-    if (top.start == StartCentred) {
-        left = (GetSystemMetrics(SM_CXSCREEN) - top.width) / 2;
-        topEdge = (GetSystemMetrics(SM_CYSCREEN) - top.height) / 2;
-    }
+    int left = (GetSystemMetrics(SM_CXSCREEN) - top.width) / 2;
+    int topEdge = (GetSystemMetrics(SM_CYSCREEN) - top.height) / 2;
     HWND hwnd = CreateWindowExA(0, FormWindowClass, top.text ? top.text : "", top.style & ~WS_VISIBLE & ~WS_DISABLED,
                                 left, topEdge, top.width, top.height, nullptr, nullptr, instance, nullptr);
     if (!hwnd) {
@@ -310,8 +311,9 @@ void LoadStartupWindow(const WindowTemplate& window) {
 
     // 6. Creation events, synchronously; a handler that destroyed the window ends the build.
     bool visible = w->units[0].recordedVisible;
-    static const int creationEvents[] = {CreatedEvent, MovedEvent, ResizedEvent};
-    for (int event : creationEvents) {
+    static const UnitEvent creationEvents[] = {&UnitTemplate::onCreated, &UnitTemplate::onMoved,
+                                               &UnitTemplate::onResized};
+    for (UnitEvent event : creationEvents) {
         FireEvent(w, 0, event);
         if (!IsWindow(hwnd)) return;
     }

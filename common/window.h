@@ -7,9 +7,6 @@
 
 enum UnitType { UnitWindow, UnitLabel, UnitButton };
 
-// Event numbers: a window's CreatedEvent, MovedEvent and ResizedEvent; a button's ClickedEvent.
-enum : int { CreatedEvent = 0, ClickedEvent = 0, MovedEvent = 3, ResizedEvent = 4, EventCount = 5 };
-
 typedef void (*EventHandler)();
 
 struct UnitFlags {
@@ -23,12 +20,12 @@ const uint32_t SystemColourMark = 0x80000000u;
 constexpr uint32_t SystemColour(int index) { return SystemColourMark | static_cast<uint32_t>(index); }
 constexpr uint32_t Rgb(int r, int g, int b) { return static_cast<uint32_t>(r | g << 8 | b << 16); }
 
-enum StartPosition { StartAtTemplate, StartCentred };
-
 struct UnitTemplate {
     UnitType type = UnitLabel;
     const char* name = "";             // the unit's name in the template, as "标签1"
-    int left = 0, top = 0, width = 0, height = 0;   // window: outer size; controls: client coordinates
+    // Window unit: the outer size; its left and top are kept as designed but unused, since every
+    // window opens centred. Controls: client coordinates.
+    int left = 0, top = 0, width = 0, height = 0;
     UnitFlags flags = {true, false, false};
     int tabOrder = 0;
     const char* text = "";             // window caption, label text or button caption
@@ -36,11 +33,14 @@ struct UnitTemplate {
     uint32_t background = SystemColour(15);   // COLOR_BTNFACE
     uint32_t alignment = 0;            // DrawText flags of a label
     uint32_t style = 0;                // window unit: its window styles
-    StartPosition start = StartCentred;   // window unit only
     const char* icon = nullptr;        // window unit: the icon resource of the executable
     bool escapeCloses = true;          // window unit: Escape sends the close request
     bool enterMovesFocus = false;      // window unit: Enter moves the focus like Tab
-    EventHandler events[EventCount] = {};
+    // The handlers of the unit's events: a window unit is created, moved and resized, a button clicked.
+    EventHandler onCreated = nullptr;
+    EventHandler onClicked = nullptr;
+    EventHandler onMoved = nullptr;
+    EventHandler onResized = nullptr;
 };
 
 struct WindowTemplate {

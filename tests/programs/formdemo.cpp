@@ -10,11 +10,13 @@
 //   infobox F  ShowInfoBox without caption, with the flags F; the exit code is its result
 //   end N      EndProgram(N)
 //   thread     the handler returns; another thread calls EndProgram(7) once "go.txt" appears
+//   thread-in-end  EndProgram(0); its exit routine starts another thread that calls EndProgram(7),
+//              waits until that thread is about to call, then takes messages for a second
 //   fault      holds "held.tmp" and returns; the first move after the build asks for a block
 //              that cannot exist
 //   cwd FILE   writes the current directory into FILE
 // Every run sets an exit routine that appends "main" or "other" (the thread it ran on) to
-// "exit-routine.txt", and every event handler appends its event's name to "events.txt", both in
+// "exit-routine.txt" as its last step, and every event handler appends its event's name to "events.txt", both in
 // the current directory.
 #include "files.h"
 #include "runtime.h"
@@ -30,7 +32,7 @@ enum { DemoWindow = 0, DemoLabel = 1 };
 static const UnitTemplate DemoUnits[] = {
     {.type = UnitWindow, .name = "窗口1", .left = 50, .top = 50, .width = 174, .height = 63,
      .text = "演示", .style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
-     .start = StartCentred, .icon = "DEFAULT_ICON", .events = {OnCreated, nullptr, nullptr, OnMoved, OnResized}},
+     .icon = "DEFAULT_ICON", .onCreated = OnCreated, .onMoved = OnMoved, .onResized = OnResized},
     {.type = UnitLabel, .name = "标签1", .width = 168, .height = 32, .text = "正在删除按安装目录...",
      .alignment = DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOCLIP},
 };
@@ -66,7 +68,29 @@ static void WriteWhole(const char* path, const char* text) {
     CloseHandle(file);
 }
 
+static HANDLE otherThreadCalls;
+
+static DWORD WINAPI EndDuringExitRoutine(LPVOID) {
+    SetEvent(otherThreadCalls);
+    EndProgram(7);
+}
+
+// Messages taken while the main thread is inside EndProgram would deliver whatever the other
+// thread's EndProgram sends it.
+static void LetAnotherThreadEnd() {
+    otherThreadCalls = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    CreateThread(nullptr, 0, EndDuringExitRoutine, nullptr, 0, nullptr);
+    WaitForSingleObject(otherThreadCalls, INFINITE);
+    const DWORD pumpMs = 1000, start = GetTickCount();
+    for (DWORD passed = 0; passed < pumpMs; passed = GetTickCount() - start) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, pumpMs - passed, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+}
+
 static void ExitRoutineMarker() {
+    if (ArgumentIs("thread-in-end")) LetAnotherThreadEnd();
     AppendLine("exit-routine.txt", GetCurrentThreadId() == mainThread ? "main" : "other");
 }
 
@@ -109,6 +133,8 @@ static void OnCreated() {
         EndProgram(ShowInfoBox("问题", static_cast<unsigned>(NumberArgument())));
     } else if (ArgumentIs("end")) {
         EndProgram(NumberArgument());
+    } else if (ArgumentIs("thread-in-end")) {
+        EndProgram(0);
     } else if (ArgumentIs("thread")) {
         CreateThread(nullptr, 0, EndFromThread, nullptr, 0, nullptr);
     } else if (ArgumentIs("fault")) {

@@ -246,6 +246,12 @@ class ProgramEnd(WineTestCase):
                 self.assertEqual(demo.exit_routine_runs(), ["main"], "ended by the main thread")
                 self.assertEqual(demo.events(), ["created", "moved", "resized", "moved"])
 
+            with self.subTest("from another thread while the main thread ends"):
+                # The exit routine takes messages after the other thread's EndProgram(7) began.
+                self.assertEqual(demo.run("thread-in-end").exit_code(), 0)
+                self.assertEqual(demo.exit_routine_runs(), ["main"], "run to its end, once, by the main thread")
+                self.assertEqual(demo.events(), ["created"])
+
     def test_runtime_fault_box_then_exit_code_minus_one_files_closed_no_exit_routine(self):
         size = 2 ** 63 if self.arch == "x64" else 2 ** 31
         with self.sandbox() as sb:

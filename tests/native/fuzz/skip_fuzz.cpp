@@ -1,6 +1,6 @@
 // SkipControlBytes and SkipBlanks on any bytes: the result lies within the text (its NUL at the
 // latest), everything before it is of the skipped kind, and the byte it points at is not.
-#include "config_number.h"
+#include "config_text.h"
 #include "folders_path.h"
 #include "fuzz_input.h"
 

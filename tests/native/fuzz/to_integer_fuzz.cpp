@@ -3,7 +3,7 @@
 //   space, one sign, digits, wrapping modulo 2^32);
 // - writing that ASCII text in its full-width forms (a printable byte b as 0xA3, b + 0x80; the blank
 //   as the ideographic blank 0xA1 0xA1) does not change the number.
-#include "config_number.h"
+#include "config_text.h"
 #include "fuzz_input.h"
 #include <string>
 

@@ -1,6 +1,6 @@
 // Reading the product's window handle out of "win.lock": full-width forms fold to ASCII, then a
 // decimal number is read in 32-bit arithmetic that wraps.
-#include "config_number.h"
+#include "config_text.h"
 #include <gtest/gtest.h>
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "config_number.h"
+#include "config_text.h"
 
 const char* SkipControlBytes(const char* text) {
     if (!text) return "";

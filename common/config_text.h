@@ -1,5 +1,5 @@
-// The byte-level rules of configuration texts and numbers, free of Windows so they can be tested
-// anywhere. Texts are code page 936: a byte of 0x80 or above starts a two-byte character.
+// The byte-level rules of configuration texts (the bytes skipped before a name, the number a text
+// holds), free of Windows so they can be tested anywhere. Texts are code page 936: a byte of 0x80 or above starts a two-byte character.
 #pragma once
 #include <stdint.h>
 
