@@ -41,7 +41,7 @@ class InstalledProduct:
         self.start_menu_dir = os.path.join(sandbox.programs_dir, "OrvellePC", "Tandril")
         self.family_dir = os.path.dirname(self.start_menu_dir)
         self.shortcut = os.path.join(sandbox.desktop_dir, "Tandril.lnk")
-        self.close_log = os.path.join(sandbox.root, "product-closes.log")
+        self.close_log = os.path.join(sandbox.test_dir, "product-closes.log")
         self.product = None
 
     def close_requests(self):

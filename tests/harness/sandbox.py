@@ -1,8 +1,11 @@
 """A private Windows for one test: its own Wine prefix, home folder and X display.
 
-Nothing a sandbox does reaches the real home, the real temporary folder or another sandbox:
-HOME and the XDG folders point into the sandbox, the prefix's home-folder links are replaced by
-real folders, and every process it starts (Xvfb, wineserver, the programs) ends with it.
+Nothing a sandbox does reaches the real home, the real temporary folder, the machine's files or
+another sandbox: HOME and the XDG folders point into the sandbox, the prefix's home-folder links
+are replaced by real folders, no drive leads out of the prefix (Wine's Z: is the machine's root),
+the programs run from a copy on drive C, and every process it starts (Xvfb, wineserver, the
+programs) ends with it. One way out stays: Wine's own spelling \\\\?\\unix\\PATH names any Unix
+path. Nothing of this system produces it; a test must never hand it to a program.
 
 The prefix is made once per build directory and architecture ("base") and copied for each
 sandbox, since creating one costs seconds and copying one well under two.
@@ -23,6 +26,8 @@ WINESERVER64 = "/usr/lib/wine/wineserver64"
 SCREEN = (1024, 768)
 USER_LINKS = ["Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos",
               "AppData/Roaming/Microsoft/Windows/Templates"]
+TEST_DIR = "tandril-test"   # on drive C: the programs under test (bin) and the harness's own files
+PORTS = ["%s%d" % (kind, n) for kind in ("com", "lpt") for n in range(1, 257)]   # every name Wine gives a port
 
 
 class Timeout(AssertionError):
@@ -82,7 +87,6 @@ class Sandbox:
     def __init__(self, build_dir, arch="x64", name="test", display=None):
         """`display`: an existing X display to run on (a person watching) instead of a private Xvfb."""
         self.build_dir = os.path.abspath(build_dir)
-        self.bin = os.path.join(self.build_dir, "bin")
         self.arch = architecture(arch) if isinstance(arch, str) else arch
         self.name = name
         self._procs = []
@@ -99,7 +103,14 @@ class Sandbox:
         base = ensure_base_prefix(self.build_dir, self.arch)
         self.prefix = os.path.join(self.root, "prefix")
         subprocess.run(["cp", "-a", base, self.prefix], check=True)
-        self.user_dir = os.path.join(self.prefix, "drive_c", "users", os.environ.get("USER") or _user())
+        seal_drives(self.prefix)   # again, in case the base was made before drives were sealed
+        self.drives = {"C": self.drive_c}
+        self.user_dir = os.path.join(self.drive_c, "users", os.environ.get("USER") or _user())
+        # The programs run from drive C: with no drive on the build's folder, a program started by
+        # its Unix path would have a current directory outside every drive.
+        self.bin = os.path.join(self.test_dir, "bin")
+        shutil.copytree(os.path.join(self.build_dir, "bin"), self.bin,
+                        ignore=lambda folder, names: [n for n in names if not n.endswith((".exe", ".dll"))])
         if not self.display:
             self._start_xvfb()
         self.env = sandbox_env(self.home, self.prefix, self.display)
@@ -146,6 +157,11 @@ class Sandbox:
         return os.path.join(self.prefix, "drive_c")
 
     @property
+    def test_dir(self):
+        """C:\\tandril-test: the programs (bin) and what the harness itself puts on drive C."""
+        return os.path.join(self.drive_c, TEST_DIR)
+
+    @property
     def temp_dir(self):
         return os.path.join(self.user_dir, "Temp")
 
@@ -158,16 +174,31 @@ class Sandbox:
         return os.path.join(self.user_dir, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs")
 
     def win(self, path):
-        """The Windows path of a Unix path: on drive C inside the prefix, else on Z: (the root)."""
+        """The Windows path of a Unix path on one of the sandbox's drives; anything else is refused,
+        since no drive of the sandbox reaches it."""
         path = os.path.abspath(path)
-        rel = os.path.relpath(path, self.drive_c)
-        if rel.startswith(".."):
-            return "Z:" + path.replace("/", "\\")
-        return "C:\\" + ("" if rel == "." else rel.replace("/", "\\"))
+        for letter, folder in self.drives.items():
+            rel = os.path.relpath(path, folder)
+            if rel != ".." and not rel.startswith(".." + os.sep):
+                return letter + ":\\" + ("" if rel == "." else rel.replace("/", "\\"))
+        raise ValueError("%s is on no drive of the sandbox" % path)
 
     def exe(self, name):
-        """The Windows path of one of the build's programs."""
+        """The Windows path of one of the build's programs, as copied onto drive C."""
         return self.win(os.path.join(self.bin, name + ".exe"))
+
+    def scratch_drive(self, letter):
+        """A drive of the test's own: an empty folder inside the sandbox (outside drive C) that
+        the programs reach as LETTER:. Returns the folder. Paths on it work at any time; Windows
+        lists it among its drives (GetLogicalDriveStrings) only when it is made before the
+        sandbox's first program, since Wine's mount manager reads the drives once, as it starts."""
+        letter = letter.upper()
+        folder = os.path.join(self.prefix, "drive_" + letter.lower())
+        os.makedirs(folder)
+        os.symlink(os.path.join("..", os.path.basename(folder)),
+                   os.path.join(self.prefix, "dosdevices", letter.lower() + ":"))
+        self.drives[letter] = folder
+        return folder
 
     # --- processes --------------------------------------------------------------------------
     def _spawn(self, args, wait=False, **kw):
@@ -178,10 +209,11 @@ class Sandbox:
             proc.wait(timeout=120)
         return proc
 
-    def start(self, *args, cwd=None):
-        """Starts a Windows program and returns at once; its stdout is captured as GBK text."""
-        return self._spawn([WINE64] + [str(a) for a in args], cwd=cwd or self.root,
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    def start(self, *args, cwd=None, stderr=subprocess.DEVNULL):
+        """Starts a Windows program and returns at once; its stdout is captured as GBK text. Its
+        current directory is C:\\ unless `cwd` (a folder on a drive of the sandbox) says otherwise."""
+        return self._spawn([WINE64] + [str(a) for a in args], cwd=cwd or self.drive_c,
+                           stdout=subprocess.PIPE, stderr=stderr)
 
     def wine(self, *args, timeout=120, cwd=None):
         proc = self.start(*args, cwd=cwd)
@@ -365,5 +397,22 @@ def ensure_base_prefix(build_dir, arch):
             if os.path.islink(path):
                 os.unlink(path)
                 os.makedirs(path)
+        seal_drives(base)
         open(done, "w").close()
         return base
+
+
+def seal_drives(prefix):
+    """Leaves no DOS device of the prefix leading out of it. Wine links Z: to the machine's root,
+    so one bad path would reach the machine's own files; that link goes. Wine's mount manager links
+    each serial and parallel port it finds (com1 -> /dev/ttyS0) anew whenever it starts, and
+    Windows reads a file named "com1" in any folder as that port; a folder in the place of every
+    port's link makes its link fail, so those names lead to an empty folder of the prefix."""
+    devices = os.path.join(prefix, "dosdevices")
+    inside = os.path.realpath(prefix) + os.sep
+    for name in os.listdir(devices):
+        path = os.path.join(devices, name)
+        if os.path.islink(path) and not os.path.realpath(path).startswith(inside):
+            os.unlink(path)
+    for name in PORTS:
+        os.makedirs(os.path.join(devices, name), exist_ok=True)

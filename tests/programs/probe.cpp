@@ -12,6 +12,7 @@
 //   probe cursor                  the mouse position as Windows knows it
 //   probe count TITLE             how many visible top-level windows carry exactly this title
 //   probe hook DLL                installs the DLL's ShowHook for every program until stdin closes
+//   probe drives                  the drives Windows knows, as roots separated by blanks
 #include <windows.h>
 #include <tlhelp32.h>
 #include <stdio.h>
@@ -189,6 +190,15 @@ static int Hook(const char* dll) {
     return 0;
 }
 
+static int Drives() {
+    char roots[4 * 26 + 1] = "";
+    GetLogicalDriveStringsA(sizeof roots, roots);
+    printf("drives=");
+    for (const char* root = roots; *root; root += strlen(root) + 1) printf(root == roots ? "%s" : " %s", root);
+    printf("\n");
+    return 0;
+}
+
 // Each title-bar button once, by scanning the middle row of the title bar with WM_NCHITTEST: the
 // button's centre, and whether a click there reaches this window (nothing else lies on top).
 static int Buttons(const char* title) {
@@ -227,6 +237,7 @@ int main(int argc, char** argv) {
     if (argc >= 3 && !strcmp(argv[1], "hook")) return Hook(argv[2]);
     if (argc >= 3 && !strcmp(argv[1], "count")) return Count(argv[2]);
     if (argc >= 3 && !strcmp(argv[1], "buttons")) return Buttons(argv[2]);
+    if (argc >= 2 && !strcmp(argv[1], "drives")) return Drives();
     if (argc >= 2 && !strcmp(argv[1], "cursor")) {
         POINT p = {0, 0};
         GetCursorPos(&p);
@@ -251,6 +262,6 @@ int main(int argc, char** argv) {
         printf("moved=%d\n", hwnd && SetWindowPos(hwnd, nullptr, atoi(argv[3]), atoi(argv[4]), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? 1 : 0);
         return 0;
     }
-    fprintf(stderr, "usage: probe window|msgbox|run|watch|hold|hook|post|send|buttons|move|cursor ...\n");
+    fprintf(stderr, "usage: probe window|msgbox|run|watch|hold|hook|post|send|buttons|move|cursor|count|drives ...\n");
     return 2;
 }

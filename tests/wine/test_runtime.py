@@ -32,7 +32,7 @@ class FormDemo:
 
     def __init__(self, sb, folder=None, name="formdemo.exe"):
         self.sb = sb
-        self.dir = folder or os.path.join(sb.root, "app")
+        self.dir = folder or os.path.join(sb.test_dir, "app")
         os.makedirs(self.dir, exist_ok=True)
         self.path = os.path.join(self.dir, name)
         shutil.copy(os.path.join(sb.bin, "formdemo.exe"), self.path)
@@ -280,7 +280,7 @@ class StartUp(WineTestCase):
 
     def test_current_directory_is_the_executables_folder_wherever_started(self):
         with self.sandbox() as sb:
-            elsewhere = os.path.join(sb.root, "elsewhere")
+            elsewhere = os.path.join(sb.test_dir, "elsewhere")
             os.makedirs(elsewhere)
             # A name with a character whose second byte is that of a backslash ("乗" is 81 5C in
             # GBK), and a drive root.
