@@ -76,6 +76,15 @@ class OperationsCase(WineTestCase):
         names = [text_of(v) for k, v in lines if k == "name"]
         return list(zip(names, [int(v) for k, v in lines if k == "attributes"]))
 
+    def remaining(self, root):
+        """Everything below root, relative, folders ending in "/"."""
+        found = set()
+        for folder, dirs, files in os.walk(root):
+            rel = os.path.relpath(folder, root)
+            found.update(os.path.normpath(os.path.join(rel, d)) + "/" for d in dirs)
+            found.update(os.path.normpath(os.path.join(rel, f)) for f in files)
+        return found
+
     def content(self, path):
         if not os.path.exists(path):
             return None
@@ -407,13 +416,6 @@ class DirectoryRemoval(OperationsCase):
                 self.write(path, name.encode("utf-8"))
         return root
 
-    def remaining(self, root):
-        found = set()
-        for folder, dirs, files in os.walk(root):
-            rel = os.path.relpath(folder, root)
-            found.update(os.path.normpath(os.path.join(rel, d)) + "/" for d in dirs)
-            found.update(os.path.normpath(os.path.join(rel, f)) for f in files)
-        return found
 
     def test_read_only_file_deep_inside(self):
         root = self.make(self.path("trees", "readonly"), [
@@ -539,6 +541,33 @@ class DriveRootRefusal(OperationsCase):
                 for sentinel in sentinels:
                     self.assertTrue(os.path.exists(sentinel), sentinel)
                 self.assertTrue(os.path.isdir(self.path("windows", "system32")))
+
+    def test_root_spellings_on_a_drive_full_of_files(self):
+        # Every way Windows accepts of writing the root of D:, a scratch drive of the sandbox. The
+        # driver runs from D:\tools, so relative paths climb to that root too.
+        drive = self.sb.scratch_drive("d")
+        for rel in ("keep.txt", "Program Files/OrvellePC/Tandril/Tandril.exe", "deep/er/keep.txt", "tools/keep.txt"):
+            self.write(os.path.join(drive, rel), b"must stay")
+        shutil.copy(os.path.join(self.sb.bin, "opsdriver.exe"), os.path.join(drive, "tools"))
+        everything = self.remaining(drive)
+        spellings = ["D:", "D:\\", "  D:\\", "D:\\\\", "D:/", "D:\\.", "D:\\..", "D:\\deep\\..",
+                     "D:\\deep\\er\\..\\..\\..", "D:/./", "D:\\.\\.", "D:\\ ", "\\", "\\.", ".", "..",
+                     "..\\..\\..", "tools\\..", "\\\\?\\D:\\", "\\\\.\\D:\\"]
+        for path in spellings:
+            with self.subTest(path=path):
+                out = self.sb.wine("D:\\tools\\opsdriver.exe", "tree", arg(path))
+                self.assertEqual(parse_lines(out)["result"], "0")
+                self.assertEqual(self.remaining(drive), everything)
+
+        # Fully qualified paths with "." or ".." inside that stay below the root still name a folder.
+        for path, gone in (("D:\\deep\\..\\deep\\er", "deep/er"), ("D:/Program Files/OrvellePC/./Tandril",
+                                                                    "Program Files/OrvellePC/Tandril")):
+            with self.subTest(path=path):
+                out = self.sb.wine("D:\\tools\\opsdriver.exe", "tree", arg(path))
+                self.assertEqual(parse_lines(out)["result"], "1")
+                self.assertFalse(os.path.exists(os.path.join(drive, gone)))
+        self.assertEqual(self.remaining(drive), {"keep.txt", "deep/", "Program Files/", "Program Files/OrvellePC/",
+                                                    "tools/", "tools/keep.txt", "tools/opsdriver.exe"})
 
 
 class ConfigAndClose(OperationsCase):

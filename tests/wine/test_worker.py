@@ -209,9 +209,11 @@ class WorkerRun(WineTestCase):
         for run_path in ("D:\\\\", "D:/", ".", ".."):
             with self.subTest(run_path=run_path), self.sandbox() as sb:
                 drive = sb.scratch_drive("d")
-                for rel in ("keep.txt", "Program Files/OrvellePC/Tandril/Tandril.exe", "deep/er/keep.txt"):
-                    os.makedirs(os.path.dirname(os.path.join(drive, rel)), exist_ok=True)
-                    with open(os.path.join(drive, rel), "wb") as f:
+                for path in [os.path.join(drive, rel) for rel in ("keep.txt", "Program Files/Tandril/Tandril.exe",
+                                                                  "deep/er/keep.txt")] + [
+                        os.path.join(sb.temp_dir, "another program's.tmp"), os.path.join(sb.user_dir, "notes.txt")]:
+                    os.makedirs(os.path.dirname(path), exist_ok=True)
+                    with open(path, "wb") as f:
                         f.write(b"must stay")
                 product = install_product(sb, run_path=run_path)
                 before = files_of(sb.drive_c, drive)
