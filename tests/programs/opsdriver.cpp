@@ -260,6 +260,13 @@ void List() {
     FreeBlock(folder);
 }
 
+// An operation on the path in the first argument, and its result.
+void PrintPathResult(const char* key, bool (*operation)(const char*)) {
+    OwnedText path = Bytes(1);
+    PrintNumber(key, operation(path));
+    FreeBlock(path);
+}
+
 void PrintOwned(const char* key, OwnedText text) {
     PrintText(key, text);
     FreeBlock(text);
@@ -297,24 +304,16 @@ void Run() {
     } else if (!lstrcmpA(op, "spawn")) {
         Spawn();
     } else if (!lstrcmpA(op, "remove")) {
-        OwnedText path = Bytes(1);
-        PrintNumber("result", RemoveFile(path));
-        FreeBlock(path);
+        PrintPathResult("result", RemoveFile);
     } else if (!lstrcmpA(op, "delay")) {
         Delay(Number(1));
         PrintNumber("done", 1);
     } else if (!lstrcmpA(op, "tree")) {
-        OwnedText path = Bytes(1);
-        PrintNumber("result", DeleteDirectoryTree(path));
-        FreeBlock(path);
+        PrintPathResult("result", DeleteDirectoryTree);
     } else if (!lstrcmpA(op, "refused")) {
-        OwnedText path = Bytes(1);
-        PrintNumber("refused", IsRefusedTree(path));
-        FreeBlock(path);
+        PrintPathResult("refused", IsRefusedTree);
     } else if (!lstrcmpA(op, "gone")) {
-        OwnedText path = Bytes(1);
-        PrintNumber("gone", PathIsGone(path));
-        FreeBlock(path);
+        PrintPathResult("gone", PathIsGone);
     } else if (!lstrcmpA(op, "list")) {
         List();
     } else if (!lstrcmpA(op, "config")) {
@@ -329,9 +328,7 @@ void Run() {
         // A write outside the title's block shows here, after the block has gone back.
         PrintNumber("heap", HeapValidate(GetProcessHeap(), 0, nullptr) != 0);
     } else if (!lstrcmpA(op, "close")) {
-        OwnedText directory = Bytes(1);
-        PrintNumber("sent", RequestProductClose(directory));
-        FreeBlock(directory);
+        PrintPathResult("sent", RequestProductClose);
     } else {
         Print("unknown=1\n");
     }
