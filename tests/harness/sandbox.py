@@ -215,6 +215,13 @@ class Sandbox:
         return self._spawn([WINE64] + [str(a) for a in args], cwd=cwd or self.drive_c,
                            stdout=subprocess.PIPE, stderr=stderr)
 
+    def end_programs(self):
+        """Ends every process of the sandbox's Windows, as a restart would; a new wineserver then
+        waits for the next program."""
+        subprocess.run(self.arch.command([WINESERVER64, "-k"]), env=self.env, timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._spawn([WINESERVER64, "-p"], wait=True)
+
     def wine(self, *args, timeout=120, cwd=None):
         proc = self.start(*args, cwd=cwd)
         out, _ = proc.communicate(timeout=timeout)
