@@ -134,6 +134,7 @@ const QualifiedCase QualifiedCases[] = {
     {"the device namespace of a drive", "\\\\.\\C:\\Tandril", false},
     {"the device path in forward slashes", "//?/C:/Tandril", false},
     {"the device root alone", "\\\\?", false},
+    {"Wine's device path into the machine's own files", "\\\\?\\unix\\etc", false},
     {"the object manager's path", "\\??\\C:\\Tandril", false},
     {"a leading blank is not skipped here", " C:\\x", false},
 };
