@@ -7,6 +7,7 @@ import select
 import shutil
 import stat
 import sys
+import tempfile
 import time
 import unittest
 
@@ -56,7 +57,16 @@ class OperationsCase(WineTestCase):
         cls.sb.__exit__(None, None, None)
 
     def op(self, *args, timeout=120):
-        return parse_lines(self.sb.wine(self.driver, *[str(a) for a in args], timeout=timeout))
+        with tempfile.TemporaryFile() as messages:
+            proc = self.sb.start(self.driver, *[str(a) for a in args], stderr=messages)
+            out, _ = proc.communicate(timeout=timeout)
+            found = parse_lines(out.decode("gbk", "replace"))
+            if not found:
+                # Every operation prints a line; a run without one is the driver's own failure.
+                messages.seek(0)
+                raise AssertionError("opsdriver %s printed nothing and ended with %s; Wine said: %r"
+                                     % (" ".join(map(str, args)), proc.returncode, messages.read()[-2000:]))
+        return found
 
     def text(self, *args):
         return text_of(self.op(*args)["text"])
