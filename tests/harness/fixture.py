@@ -102,12 +102,17 @@ class OtherViewEntry:
 
     def run_path(self):
         """RunPath as the other view holds it now; None when the entry or value is gone."""
-        out = self.sandbox.reg("query", UNINSTALL_KEY, "/v", "RunPath", "/reg:%d" % self.view)
+        code, out = self.sandbox.reg("query", UNINSTALL_KEY, "/v", "RunPath", "/reg:%d" % self.view,
+                                     allowed=(0, 1))
         found = re.search(r"^\s+RunPath\s+REG_SZ\s+(.*?)\s*$", out, re.M)
+        if code == 0 and not found:
+            raise AssertionError("reg found the value but printed no RunPath line: %r" % out)
         return found.group(1) if found else None
 
-    def intact(self):
-        return self.run_path() == self.sandbox.win(self.install_dir) and all(map(os.path.exists, self.files))
+    def damage(self):
+        """What of this entry and its installation is no longer as it was made, by name."""
+        damaged = [] if self.run_path() == self.sandbox.win(self.install_dir) else ["RunPath"]
+        return damaged + [os.path.relpath(p, self.install_dir) for p in self.files if not os.path.exists(p)]
 
 
 def install_product(sandbox, install_dir=None, run_path=None, registry=True, run_value_kind="REG_SZ",

@@ -120,9 +120,8 @@ class Sandbox:
 
     def __exit__(self, *exc):
         for proc in self._procs:
-            if proc.poll() is None:
-                with contextlib.suppress(Exception):
-                    proc.stdin and proc.stdin.close()
+            with contextlib.suppress(Exception):
+                proc.stdin and proc.stdin.close()
         with contextlib.suppress(Exception):
             subprocess.run(self.arch.command([WINESERVER64, "-k"]), env=self.env, timeout=30,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -131,6 +130,9 @@ class Sandbox:
                 with contextlib.suppress(Exception):
                     os.killpg(proc.pid, signal.SIGKILL)
                     proc.wait(timeout=10)
+        for proc in self._procs:
+            with contextlib.suppress(Exception):
+                proc.stdout and proc.stdout.close()
         if self._xvfb:
             self._xvfb.terminate()
             with contextlib.suppress(Exception):
@@ -266,8 +268,18 @@ class Sandbox:
         wait_for(title + " to go", lambda: look(title).get("found") == "0", timeout)
 
     # --- registry ---------------------------------------------------------------------------
-    def reg(self, *args):
-        return self.wine("reg", *args)
+    def reg(self, *args, allowed=(0,)):
+        """Runs Wine's reg; returns its exit code and output. Any exit code outside `allowed`
+        fails with what reg said, so that a registry fixture never goes missing unnoticed."""
+        with tempfile.TemporaryFile() as err:
+            proc = self.start("reg", *args, stderr=err)
+            out, _ = proc.communicate(timeout=120)
+            if proc.returncode not in allowed:
+                err.seek(0)
+                raise AssertionError("reg %s: exit code %d, output %r, messages %r" % (
+                    " ".join(args), proc.returncode, out.decode("gbk", "replace"),
+                    err.read().decode("utf-8", "replace")))
+        return proc.returncode, out.decode("gbk", "replace")
 
     def reg_add(self, key, value, data, kind="REG_SZ", view=None):
         args = ["add", key, "/v", value, "/t", kind, "/d", data, "/f"]
@@ -276,10 +288,9 @@ class Sandbox:
         self.reg(*args)
 
     def reg_key_exists(self, key, view=None):
+        """reg answers 1 for a key that is not there."""
         args = ["query", key] + (["/reg:%d" % view] if view else [])
-        proc = self.start("reg", *args)
-        proc.communicate(timeout=60)
-        return proc.returncode == 0
+        return self.reg(*args, allowed=(0, 1))[0] == 0
 
     # --- input and screen -------------------------------------------------------------------
     def xdotool(self, *args):

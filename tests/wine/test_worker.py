@@ -53,7 +53,7 @@ class WorkerAbort(WineTestCase):
                 self.assertTrue(os.path.exists(product.shortcut))
                 self.assertFalse(os.path.exists(os.path.join(sb.temp_dir, LOCK_NAME)), "the lock is not touched")
                 self.assertTrue(os.path.exists(os.path.join(sb.temp_dir, "qvUninstall.exe")))
-                self.assertTrue(other.intact())
+                self.assertEqual(other.damage(), [])
 
 
 class WorkerRun(WineTestCase):
@@ -101,7 +101,7 @@ class WorkerRun(WineTestCase):
             self.assertFalse(os.path.exists(os.path.join(sb.temp_dir, LOCK_NAME)))
             self.finish(sb, run, COMPLETION)
             self.assertEqual(product.close_requests(), 1)
-            self.assertTrue(other.intact(), "the other registry view and its installation stay")
+            self.assertEqual(other.damage(), [], "the other registry view and its installation stay")
 
     def test_installation_directory_texts_that_name_the_same_directory(self):
         # The handle file is found through the text as stored, so a close request proves that the
