@@ -90,6 +90,7 @@ class Sandbox:
         self.arch = architecture(arch) if isinstance(arch, str) else arch
         self.name = name
         self._procs = []
+        self._runs = []
         self._xvfb = None
         self.display = display
 
@@ -235,7 +236,18 @@ class Sandbox:
     def run_program(self, program, *args, cwd=None):
         """Starts a program through the probe (no inherited handles); returns a handle whose
         `exit_code()` waits for the exact 32-bit exit code."""
-        return ProgramRun(self.start(self.exe("probe"), "run", program, *args, cwd=cwd))
+        run = ProgramRun(self.start(self.exe("probe"), "run", program, *args, cwd=cwd), program)
+        self._runs.append(run)
+        return run
+
+    def scene(self):
+        """What Windows holds now, for the report of a wait that failed: the top-level windows,
+        the processes and what each program run has reported so far."""
+        try:
+            text = self.wine(self.exe("probe"), "scene", timeout=60)
+        except Exception as e:   # the report must not hide the failure it explains
+            text = "probe scene failed: %r\n" % e
+        return text + "".join("run %s: %r\n" % (run.program, run.report()) for run in self._runs)
 
     def watch(self, image):
         """Waits in the background for a process of this image name to end."""
@@ -247,6 +259,13 @@ class Sandbox:
     def msgbox(self, caption):
         return self.probe("msgbox", caption)
 
+    def wait_on_screen(self, what, check, timeout):
+        """wait_for, whose failure also says what Windows held at that moment."""
+        try:
+            return wait_for(what, check, timeout)
+        except Timeout as e:
+            raise Timeout("%s\n%s" % (e, self.scene())) from None
+
     def wait_window(self, title, timeout=60, visible=None):
         def found():
             w = self.window(title)
@@ -255,17 +274,17 @@ class Sandbox:
             if visible is not None and (w.get("visible") == "1") != visible:
                 return None
             return w
-        return wait_for("window " + title, found, timeout)
+        return self.wait_on_screen("window " + title, found, timeout)
 
     def wait_msgbox(self, caption, timeout=60):
         """Waits for the box to show: it exists before its texts are in place, and shows after."""
-        return wait_for("message box " + caption,
-                        lambda: (lambda b: b if b.get("found") == "1" and b.get("visible") == "1" else None)(
-                            self.msgbox(caption)), timeout)
+        return self.wait_on_screen("message box " + caption,
+                                   lambda: (lambda b: b if b.get("found") == "1" and b.get("visible") == "1" else None)(
+                                       self.msgbox(caption)), timeout)
 
     def wait_gone(self, title, timeout=60, box=False):
         look = self.msgbox if box else self.window
-        wait_for(title + " to go", lambda: look(title).get("found") == "0", timeout)
+        self.wait_on_screen(title + " to go", lambda: look(title).get("found") == "0", timeout)
 
     # --- registry ---------------------------------------------------------------------------
     def reg(self, *args, allowed=(0,)):
@@ -322,10 +341,21 @@ class ProgramRun:
     the report's pipe (Wine passes it on whatever the handle inheritance says), so the report is
     read up to the line wanted, never to the end of the pipe."""
 
-    def __init__(self, proc):
+    def __init__(self, proc, program=""):
         self.proc = proc
+        self.program = program
         self._text = b""
         self._out = None
+
+    def report(self):
+        """What the probe has reported so far, read without waiting."""
+        fd = self.proc.stdout.fileno()
+        while self._out is None and select.select([fd], [], [], 0)[0]:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                break
+            self._text += chunk
+        return self._text.decode("gbk", "replace")
 
     def wait_line(self, key, timeout=120):
         """Reads the report until a line "key=..." has arrived; returns its value."""

@@ -13,6 +13,7 @@
 //   probe count TITLE             how many visible top-level windows carry exactly this title
 //   probe hook DLL                installs the DLL's ShowHook for every program until stdin closes
 //   probe drives                  the drives Windows knows, as roots separated by blanks
+//   probe scene                   every top-level window and every process, for a failing test's report
 #include <windows.h>
 #include <tlhelp32.h>
 #include <stdio.h>
@@ -199,6 +200,26 @@ static int Drives() {
     return 0;
 }
 
+static BOOL CALLBACK PrintTopWindow(HWND hwnd, LPARAM) {
+    char cls[64], text[512];
+    GetClassNameA(hwnd, cls, sizeof cls);
+    GetWindowTextA(hwnd, text, sizeof text);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    printf("window=%s|%s|%lu|%d\n", text, cls, pid, IsWindowVisible(hwnd) ? 1 : 0);
+    return TRUE;
+}
+
+static int Scene() {
+    EnumWindows(PrintTopWindow, 0);
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {sizeof entry};
+    for (BOOL ok = Process32First(snap, &entry); ok; ok = Process32Next(snap, &entry))
+        printf("process=%lu|%s\n", entry.th32ProcessID, entry.szExeFile);
+    CloseHandle(snap);
+    return 0;
+}
+
 // Each title-bar button once, by scanning the middle row of the title bar with WM_NCHITTEST: the
 // button's centre, and whether a click there reaches this window (nothing else lies on top).
 static int Buttons(const char* title) {
@@ -238,6 +259,7 @@ int main(int argc, char** argv) {
     if (argc >= 3 && !strcmp(argv[1], "count")) return Count(argv[2]);
     if (argc >= 3 && !strcmp(argv[1], "buttons")) return Buttons(argv[2]);
     if (argc >= 2 && !strcmp(argv[1], "drives")) return Drives();
+    if (argc >= 2 && !strcmp(argv[1], "scene")) return Scene();
     if (argc >= 2 && !strcmp(argv[1], "cursor")) {
         POINT p = {0, 0};
         GetCursorPos(&p);
