@@ -91,6 +91,7 @@ class Sandbox:
         self.name = name
         self._procs = []
         self._runs = []
+        self.messages = None
         self._xvfb = None
         self.display = display
 
@@ -115,6 +116,8 @@ class Sandbox:
         if not self.display:
             self._start_xvfb()
         self.env = sandbox_env(self.home, self.prefix, self.display)
+        # A pipe would never reach its end: the system processes that a program starts keep it.
+        self.messages = open(os.path.join(self.root, "wine-messages.log"), "ab")
         # One wineserver for the whole test keeps every start fast and every process in one place.
         self._spawn([WINESERVER64, "-p"], wait=True)
         return self
@@ -134,6 +137,8 @@ class Sandbox:
         for proc in self._procs:
             with contextlib.suppress(Exception):
                 proc.stdout and proc.stdout.close()
+        if self.messages:
+            self.messages.close()
         if self._xvfb:
             self._xvfb.terminate()
             with contextlib.suppress(Exception):
@@ -212,11 +217,19 @@ class Sandbox:
             proc.wait(timeout=120)
         return proc
 
-    def start(self, *args, cwd=None, stderr=subprocess.DEVNULL):
-        """Starts a Windows program and returns at once; its stdout is captured as GBK text. Its
-        current directory is C:\\ unless `cwd` (a folder on a drive of the sandbox) says otherwise."""
+    def start(self, *args, cwd=None, stderr=None):
+        """Starts a Windows program and returns at once; its stdout is captured as GBK text, and
+        Wine's messages go to `stderr` (a file) or the sandbox's message log. Its current directory
+        is C:\\ unless `cwd` (a folder on a drive of the sandbox) says otherwise."""
         return self._spawn([WINE64] + [str(a) for a in args], cwd=cwd or self.drive_c,
-                           stdout=subprocess.PIPE, stderr=stderr)
+                           stdout=subprocess.PIPE, stderr=stderr or self.messages)
+
+    def recent_messages(self, size=4000):
+        """The end of the sandbox's message log: Wine's errors from every program it ran."""
+        self.messages.flush()
+        with open(self.messages.name, "rb") as f:
+            f.seek(max(0, os.path.getsize(self.messages.name) - size))
+            return f.read().decode("utf-8", "replace")
 
     def end_programs(self):
         """Ends every process of the sandbox's Windows, as a restart would; a new wineserver then
@@ -247,7 +260,8 @@ class Sandbox:
             text = self.wine(self.exe("probe"), "scene", timeout=60)
         except Exception as e:   # the report must not hide the failure it explains
             text = "probe scene failed: %r\n" % e
-        return text + "".join("run %s: %r\n" % (run.program, run.report()) for run in self._runs)
+        text += "".join("run %s: %r\n" % (run.program, run.report()) for run in self._runs)
+        return text + "Wine's recent messages:\n" + self.recent_messages()
 
     def watch(self, image):
         """Waits in the background for a process of this image name to end."""
@@ -403,7 +417,7 @@ def sandbox_env(home, prefix, display):
         "WINEPREFIX": prefix,
         "WINELOADER": WINE64,
         "WINESERVER": WINESERVER64,
-        "WINEDEBUG": "-all",
+        "WINEDEBUG": "-all,err+all",   # errors only: a failing test reports them
         "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
         "LC_ALL": "zh_CN.UTF-8",
         "DISPLAY": display,

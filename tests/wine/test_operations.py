@@ -64,8 +64,9 @@ class OperationsCase(WineTestCase):
             if not found:
                 # Every operation prints a line; a run without one is the driver's own failure.
                 messages.seek(0)
-                raise AssertionError("opsdriver %s printed nothing and ended with %s; Wine said: %r"
-                                     % (" ".join(map(str, args)), proc.returncode, messages.read()[-2000:]))
+                raise AssertionError("opsdriver %s printed nothing and ended with %s; Wine said: %r\n%s"
+                                     % (" ".join(map(str, args)), proc.returncode, messages.read()[-2000:],
+                                        self.sb.scene()))
         return found
 
     def text(self, *args):
