@@ -34,8 +34,8 @@ def count_files(path):
 def state(sb, product):
     """What of the product and of the uninstaller is there now, as (item, description) pairs."""
     present = lambda path: os.path.lexists(path)
-    run_path = sb.reg("query", UNINSTALL_KEY, "/v", "RunPath", *(
-        ["/reg:%d" % sb.arch.registry_view] if sb.arch.registry_view else []))
+    _, run_path = sb.reg("query", UNINSTALL_KEY, "/v", "RunPath", *(
+        ["/reg:%d" % sb.arch.registry_view] if sb.arch.registry_view else []), allowed=(0, 1))
     value = next((line.split("REG_SZ", 1)[1].strip() for line in run_path.splitlines() if "RunPath" in line), None)
     temp = sb.temp_dir
     worker_file = os.path.join(temp, "qvUninstall.exe")
