@@ -27,6 +27,10 @@ SCREEN = (1024, 768)
 USER_LINKS = ["Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos",
               "AppData/Roaming/Microsoft/Windows/Templates"]
 TEST_DIR = "tandril-test"   # on drive C: the programs under test (bin) and the harness's own files
+# The locales that tools/setup generates, and the ANSI code page (as Python names it) that each gives
+# Wine; the programs' own is 936.
+CODE_PAGES = {"zh_CN.UTF-8": "gbk", "en_US.UTF-8": "cp1252", "ja_JP.UTF-8": "cp932"}
+DEFAULT_LOCALE = "zh_CN.UTF-8"
 PORTS = ["%s%d" % (kind, n) for kind in ("com", "lpt") for n in range(1, 257)]   # every name Wine gives a port
 
 
@@ -84,8 +88,9 @@ def architecture(name):
 
 
 class Sandbox:
-    def __init__(self, build_dir, arch="x64", name="test", display=None):
-        """`display`: an existing X display to run on (a person watching) instead of a private Xvfb."""
+    def __init__(self, build_dir, arch="x64", name="test", display=None, locale=DEFAULT_LOCALE):
+        """`display`: an existing X display to run on (a person watching) instead of a private Xvfb.
+        `locale`: the LC_ALL that Wine takes its ANSI code page from (one of CODE_PAGES)."""
         self.build_dir = os.path.abspath(build_dir)
         self.arch = architecture(arch) if isinstance(arch, str) else arch
         self.name = name
@@ -94,6 +99,8 @@ class Sandbox:
         self.messages = None
         self._xvfb = None
         self.display = display
+        self.locale = locale
+        self.encoding = CODE_PAGES[locale]
 
     # --- set-up and clean-up -------------------------------------------------------------
     def __enter__(self):
@@ -115,7 +122,7 @@ class Sandbox:
                         ignore=lambda folder, names: [n for n in names if not n.endswith((".exe", ".dll"))])
         if not self.display:
             self._start_xvfb()
-        self.env = sandbox_env(self.home, self.prefix, self.display)
+        self.env = sandbox_env(self.home, self.prefix, self.display, self.locale)
         # A pipe would never reach its end: the system processes that a program starts keep it.
         self.messages = open(os.path.join(self.root, "wine-messages.log"), "ab")
         # One wineserver for the whole test keeps every start fast and every process in one place.
@@ -406,7 +413,7 @@ def _user():
     return pwd.getpwuid(os.getuid()).pw_name
 
 
-def sandbox_env(home, prefix, display):
+def sandbox_env(home, prefix, display, locale=DEFAULT_LOCALE):
     env = {k: v for k, v in os.environ.items() if not k.startswith(("WINE", "XDG_", "LC_", "LANG"))}
     env.update({
         "HOME": home,
@@ -419,7 +426,7 @@ def sandbox_env(home, prefix, display):
         "WINESERVER": WINESERVER64,
         "WINEDEBUG": "-all,err+all",   # errors only: a failing test reports them
         "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
-        "LC_ALL": "zh_CN.UTF-8",
+        "LC_ALL": locale,
         "DISPLAY": display,
         "TMPDIR": os.path.join(home, ".tmp"),
     })
