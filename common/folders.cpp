@@ -79,7 +79,9 @@ void EmptyDirectory(const char* directory, const LeadBytes& lead) {
     FreeBlock(pattern);
     if (listing != INVALID_HANDLE_VALUE) {
         do {
-            if (IsDotOrDotDot(found.cFileName)) continue;
+            // The directory itself and its parent have no short name; a name that only lists as
+            // "." or ".." (fullwidth full stops in 1252) has one, and is an entry like any other.
+            if (IsDotOrDotDot(found.cFileName) && !found.cAlternateFileName[0]) continue;
             // A name that does not stay one name once joined would reach somewhere else, perhaps
             // outside the tree; such an entry is left, and the tree with it.
             const char* name = UsableEntryName(found.cFileName, found.cAlternateFileName, lead);
