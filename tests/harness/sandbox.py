@@ -276,9 +276,8 @@ class Sandbox:
 
     def program_text(self, text):
         """A text of the programs (code page 936) as an argument of the probe. In another code page
-        the command line would spell it "?", so it goes as its GBK bytes in hex; the probe compares
-        those bytes as the programs' own, and what it prints back are those bytes again, read
-        through the same code page."""
+        the command line would spell it "?", so it goes as its GBK bytes in hex, which the probe
+        uses as the programs use theirs (FindWindowA reads both through the same code page)."""
         return text if self.encoding == "gbk" else "hex:" + text.encode("gbk").hex()
 
     def shown(self, text):

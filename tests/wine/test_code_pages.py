@@ -3,9 +3,11 @@
 FindFirstFileA hands names over in the system's ANSI code page, converted by best fit: in code page
 1252 the fullwidth reverse solidus (U+FF3C) lists as "\\" and the fullwidth full stop (U+FF0E) as
 "."; in 932 the yen sign (U+00A5) lists as the backslash's byte. A Unix name may hold "\\" itself,
-and Windows drops a trailing dot or blank of a path segment. Joined to its folder, such a listed name
-names another place, beside or above the installation. The worker must reach what is inside the
-installation by its short name, leave alone what it cannot name, and touch nothing outside."""
+and Windows drops a trailing dot of a path segment (and a trailing blank of the last one). Joined to
+its folder, such a listed name names another place, beside or above the installation. The worker
+must reach what is inside the installation by its short name, leave alone what it cannot name, and
+touch nothing outside. The worker's texts are code-page-936 bytes, so outside 936 its box shows
+them as that code page reads them (Sandbox.shown)."""
 import os
 import sys
 import unittest
@@ -29,7 +31,6 @@ BEST_FIT_NAMES = (
         climb(FW_BACKSLASH, FW_DOT, 2) + "/a.txt",        # lists as x\..\..: the installation's parent
         climb(FW_BACKSLASH, FW_DOT, 2) + "/sub/b.txt",
         climb(FW_BACKSLASH, FW_DOT, 3, "keep.txt"),       # x\..\..\..\keep.txt: the grandparent's sentinel
-        FW_DOT * 2 + "/c.txt",                            # lists as "..", which a listing also holds
     )),
     ("ja_JP.UTF-8", (
         climb(YEN, ".", 2) + "/a.txt",
@@ -89,11 +90,27 @@ class CodePages(WineTestCase):
                 self.assertEqual(text, sb.shown(COMPLETION))
 
     @runs_on_x86
+    def test_names_that_list_as_dots_only_are_reached_by_their_short_names(self):
+        # Every listing also holds the folder itself and its parent as "." and ".."; in 1252 a
+        # folder of fullwidth full stops lists the same way, and only its short name (which "."
+        # and ".." lack) tells it apart. Left as "..", it would keep the installation.
+        with self.sandbox("en_US.UTF-8") as sb:
+            product = install_product(sb)
+            for name in (FW_DOT + "/a.txt", FW_DOT * 2 + "/b.txt", FW_DOT * 3 + "/c.txt"):
+                write(os.path.join(product.install_dir, name))
+            text = self.uninstall(sb)
+            self.assertEqual(files_of(product.install_dir), set())
+            self.assertEqual(product.leftovers(), [])
+            self.assertEqual(text, sb.shown(COMPLETION))
+
+    @runs_on_x86
     def test_unix_names_with_backslashes_and_names_that_lose_their_end(self):
-        # Unix names that hold "\" climb out of the installation once listed; so do a real folder
-        # "plug." or "skin " beside a link "plug" or "skin" that leads outside, since Windows reads
-        # "plug.\*.*" as "plug\*.*". Wine's short name of a name with "\" holds the "\" too, so
-        # such an entry cannot be named at all and stays, with its folder. A link to a folder that
+        # Unix names that hold "\" climb out of the installation once listed. A real folder "plug."
+        # beside a link "plug" that leads outside is listed as the link's target, since Windows
+        # reads "plug.\*.*" as "plug\*.*"; a folder "skin " loses its blank only as the last
+        # segment, so its removal goes to the link "skin" instead. Wine's short name of a name with
+        # "\" holds the "\" too, so such an entry cannot be named at all and stays, with its
+        # folder; the rest goes by the names as listed or the short names. A link to a folder that
         # is not empty cannot be removed under Wine, so the installation directory stays, listed.
         with self.sandbox() as sb:
             outside = os.path.join(sb.drive_c, "outside")
