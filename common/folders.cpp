@@ -1,11 +1,10 @@
 #include "folders.h"
-#include "folders_path.h"
 #include <windows.h>
 #include <shlobj.h>
 
 LeadBytes SystemLeadBytes() {
-    // Should the code page be unreadable, every high byte leads: that never splits a character.
-    LeadBytes lead = {{0x80, 0xFF}};
+    // Should the code page be unreadable, the programs' own, 936, is the best guess.
+    LeadBytes lead = {{0x81, 0xFE}};
     CPINFO info;
     if (GetCPInfo(CP_ACP, &info))
         for (int i = 0; i < 12; ++i) lead.ranges[i] = info.LeadByte[i];

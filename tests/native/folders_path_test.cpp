@@ -26,15 +26,18 @@ TEST(IsLeadByte, TheRangesOfEachCodePage) {
     }
 }
 
-struct RootCase {
+// A text, what one rule answers for it, and the code page it is read in.
+struct RuleCase {
     const char* what;
-    std::string path;   // as the delete receives it, leading blanks included
-    bool refused;
+    const char* text;
+    bool answer;
     CodePage page = In936;
 };
-void PrintTo(const RootCase& c, std::ostream* out) { *out << c.what << " (" << c.page.name << ")"; }
+void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.what << " (" << c.page.name << ")"; }
 
-const RootCase RootCases[] = {
+// The texts are as the delete receives them, leading blanks included.
+
+const RuleCase RootCases[] = {
     {"drive", "C:", true},
     {"drive root", "C:\\", true},
     {"lower-case drive", "c:\\", true},
@@ -84,10 +87,10 @@ const RootCase RootCases[] = {
     {"the same bytes in 1252: a server and an empty share name", "\\\\\x95\x5C\\share", false, In1252},
 };
 
-class RootTable : public testing::TestWithParam<RootCase> {};
+class RootTable : public testing::TestWithParam<RuleCase> {};
 
 TEST_P(RootTable, RefusesOnlyWholeDrivesAndShares) {
-    EXPECT_EQ(IsRefusedRoot(SkipBlanks(GetParam().path.c_str()), *GetParam().page.lead), GetParam().refused);
+    EXPECT_EQ(IsRefusedRoot(SkipBlanks(GetParam().text), *GetParam().page.lead), GetParam().answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RootTable, testing::ValuesIn(RootCases));
@@ -132,15 +135,7 @@ TEST(SkipBlanks, MissingPathIsEmpty) { EXPECT_STREQ(SkipBlanks(nullptr), ""); }
 
 // Only a path that names one place whatever the current directory may be an installation
 // directory; the full form of anything else depends on where the program happens to stand.
-struct QualifiedCase {
-    const char* what;
-    const char* path;
-    bool qualified;
-    CodePage page = In936;
-};
-void PrintTo(const QualifiedCase& c, std::ostream* out) { *out << c.what << " (" << c.page.name << ")"; }
-
-const QualifiedCase QualifiedCases[] = {
+const RuleCase QualifiedCases[] = {
     {"a folder on a drive", "C:\\Program Files\\OrvellePC\\Tandril", true},
     {"a drive root", "C:\\", true},
     {"a doubled separator", "C:\\\\", true},
@@ -185,24 +180,16 @@ const QualifiedCase QualifiedCases[] = {
     {"an e-acute server and its share", "\\\\\xE9\\share", true, In1252},
 };
 
-class QualifiedTable : public testing::TestWithParam<QualifiedCase> {};
+class QualifiedTable : public testing::TestWithParam<RuleCase> {};
 
 TEST_P(QualifiedTable, OnlyDrivesAndSharesQualify) {
-    EXPECT_EQ(IsFullyQualified(GetParam().path, *GetParam().page.lead), GetParam().qualified);
+    EXPECT_EQ(IsFullyQualified(GetParam().text, *GetParam().page.lead), GetParam().answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QualifiedTable, testing::ValuesIn(QualifiedCases));
 
 // The special-folder join adds a separator unless the folder already ends in one of its own.
-struct EndCase {
-    const char* what;
-    const char* path;
-    bool endsInBackslash;
-    CodePage page = In936;
-};
-void PrintTo(const EndCase& c, std::ostream* out) { *out << c.what << " (" << c.page.name << ")"; }
-
-const EndCase EndCases[] = {
+const RuleCase EndCases[] = {
     {"a folder with its separator", "C:\\Users\\Desktop\\", true},
     {"a folder without", "C:\\Users\\Desktop", false},
     {"a root", "C:\\", true},
@@ -217,24 +204,16 @@ const EndCase EndCases[] = {
     {"a lead byte at the end stands alone", "C:\\\x81", false},
 };
 
-class EndTable : public testing::TestWithParam<EndCase> {};
+class EndTable : public testing::TestWithParam<RuleCase> {};
 
 TEST_P(EndTable, OnlyABackslashOfItsOwn) {
-    EXPECT_EQ(EndsInBackslash(GetParam().path, *GetParam().page.lead), GetParam().endsInBackslash);
+    EXPECT_EQ(EndsInBackslash(GetParam().text, *GetParam().page.lead), GetParam().answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndTable, testing::ValuesIn(EndCases));
 
 // What the ANSI listing may hand out, and whether joining it to a path names that entry alone.
-struct NameCase {
-    const char* what;
-    const char* name;
-    bool plain;
-    CodePage page = In936;
-};
-void PrintTo(const NameCase& c, std::ostream* out) { *out << c.what << " (" << c.page.name << ")"; }
-
-const NameCase NameCases[] = {
+const RuleCase NameCases[] = {
     {"a plain name", "readme.txt", true},
     {"a GBK name", "\xCB\xB5\xC3\xF7.txt", true},
     {"a GBK name whose second byte is 0x5C", "\x81\x5C", true},
@@ -269,10 +248,10 @@ const NameCase NameCases[] = {
     {"a lead byte at the end, which would take the separator", "ab\x81", false},
 };
 
-class NameTable : public testing::TestWithParam<NameCase> {};
+class NameTable : public testing::TestWithParam<RuleCase> {};
 
 TEST_P(NameTable, OneNameUnchanged) {
-    EXPECT_EQ(IsPlainName(GetParam().name, *GetParam().page.lead), GetParam().plain);
+    EXPECT_EQ(IsPlainName(GetParam().text, *GetParam().page.lead), GetParam().answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NameTable, testing::ValuesIn(NameCases));
