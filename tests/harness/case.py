@@ -5,7 +5,7 @@ the scenarios marked with `runs_on_x86` run; they skip, saying why, where no 32-
 import os
 import unittest
 
-from sandbox import Sandbox, architecture
+from sandbox import DEFAULT_LOCALE, Sandbox, architecture
 
 BUILD_DIR = os.environ.get("TEST_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build", "x64"))
 ARCH = os.environ.get("TEST_ARCH", "x64")
@@ -41,5 +41,6 @@ class WineTestCase(unittest.TestCase):
             # ctest reports the file as skipped by this text (tests/CMakeLists.txt).
             raise unittest.SkipTest("the %s build cannot run here: %s" % (cls.arch, why))
 
-    def sandbox(self):
-        return Sandbox(BUILD_DIR, self.arch, self.id().rsplit(".", 1)[-1][:40])
+    def sandbox(self, locale=DEFAULT_LOCALE):
+        """`locale`: the one Wine takes its ANSI code page from (sandbox.CODE_PAGES)."""
+        return Sandbox(BUILD_DIR, self.arch, self.id().rsplit(".", 1)[-1][:40], locale=locale)

@@ -274,11 +274,25 @@ class Sandbox:
         """Waits in the background for a process of this image name to end."""
         return ProgramRun(self.start(self.exe("probe"), "watch", image))
 
+    def program_text(self, text):
+        """A text of the programs (code page 936) as an argument of the probe. In another code page
+        the command line would spell it "?", so it goes as its GBK bytes in hex, which the probe
+        uses as the programs use theirs (FindWindowA reads both through the same code page)."""
+        return text if self.encoding == "gbk" else "hex:" + text.encode("gbk").hex()
+
+    def shown(self, text):
+        """A text of the programs as a window hands it back to the probe, printed as the probe
+        prints a box's text (line breaks as \\r and \\n). In 936 and 1252 that is the text itself;
+        in 932 the byte pairs of a Chinese text that mean nothing there come back changed."""
+        if self.encoding == "gbk":
+            return text.replace("\r", "\\r").replace("\n", "\\n")
+        return self.probe("shown", self.program_text(text))["text"]
+
     def window(self, title):
-        return self.probe("window", title)
+        return self.probe("window", self.program_text(title))
 
     def msgbox(self, caption):
-        return self.probe("msgbox", caption)
+        return self.probe("msgbox", self.program_text(caption))
 
     def wait_on_screen(self, what, check, timeout):
         """wait_for, whose failure also says what Windows held at that moment."""

@@ -2,6 +2,7 @@
 // and prints what it finds as "key=value" lines in code page 936.
 //   probe window TITLE            the top-level window with exactly this title, and its controls
 //   probe msgbox CAPTION          the message box with this caption: its text, style and buttons
+//   probe shown TEXT              TEXT as a window hands it back in this code page, printed as msgbox prints one
 //   probe run PROGRAM [ARGS]      starts a program (no inherited handles), waits, prints its exit code
 //   probe watch IMAGE             waits for a process of this image name to end, prints its exit code
 //   probe hold FILE               holds FILE open exclusively until standard input closes
@@ -14,6 +15,7 @@
 //   probe hook DLL                installs the DLL's ShowHook for every program until stdin closes
 //   probe drives                  the drives Windows knows, as roots separated by blanks
 //   probe scene                   every top-level window and every process, for a failing test's report
+// Any argument after the command may be given as "hex:" and its bytes in hex (see FromHex).
 #include <windows.h>
 #include <tlhelp32.h>
 #include <stdio.h>
@@ -75,19 +77,24 @@ static int Window(const char* title) {
     return 0;
 }
 
+// A text that may hold line breaks, as one line of output with the breaks kept visible.
+static void PrintLines(const char* key, const char* text) {
+    printf("%s=", key);
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\r') printf("\\r");
+        else if (*p == '\n') printf("\\n");
+        else putchar(*p);
+    }
+    printf("\n");
+}
+
 static BOOL CALLBACK PrintBoxChild(HWND child, LPARAM) {
     char cls[64], text[2048];
     GetClassNameA(child, cls, sizeof cls);
     GetWindowTextA(child, text, sizeof text);
     LONG style = GetWindowLongA(child, GWL_STYLE);
     if (GetDlgCtrlID(child) == 0xFFFF && (style & SS_TYPEMASK) != SS_ICON) {
-        printf("text=");
-        for (const char* p = text; *p; ++p) {   // line breaks kept visible, one line of output
-            if (*p == '\r') printf("\\r");
-            else if (*p == '\n') printf("\\n");
-            else putchar(*p);
-        }
-        printf("\n");
+        PrintLines("text", text);
     } else if (!strcmp(cls, "Button")) {
         printf("button=%s|%d\n", text, IsWindowVisible(child) ? 1 : 0);
     } else if (!strcmp(cls, "Static") && (style & SS_TYPEMASK) == SS_ICON) {
@@ -104,6 +111,22 @@ static int MessageBoxInfo(const char* caption) {
     printf("found=1\npid=%lu\nowner=%d\nvisible=%d\n", pid, GetWindow(box, GW_OWNER) ? 1 : 0, IsWindowVisible(box) ? 1 : 0);
     PrintRect("rect", box);
     EnumChildWindows(box, PrintBoxChild, 0);
+    return 0;
+}
+
+// A program's ANSI text goes into a window through the code page (MessageBoxA, SetWindowTextA) and
+// comes back out through it (GetWindowTextA): outside 936 some byte pairs of a Chinese text mean
+// nothing, so what comes back is not what went in. This is what a window hands back for TEXT.
+static int Shown(const char* text) {
+    int wide_size = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    wchar_t* wide = static_cast<wchar_t*>(calloc(static_cast<size_t>(wide_size) + 1, sizeof(wchar_t)));
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide, wide_size);
+    int size = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    char* back = static_cast<char*>(calloc(static_cast<size_t>(size) + 1, 1));
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, back, size, nullptr, nullptr);
+    PrintLines("text", back);
+    free(back);
+    free(wide);
     return 0;
 }
 
@@ -248,10 +271,27 @@ static int Buttons(const char* title) {
     return 0;
 }
 
+// The command line reaches the probe through the system's ANSI code page, which outside 936 turns
+// the programs' Chinese texts into "?"; a text given as "hex:" and its bytes in hex arrives as
+// exactly those bytes, to be compared the way the program's own text is. Decoded in place: the
+// bytes never take more room than their hex.
+static char* FromHex(char* arg) {
+    if (strncmp(arg, "hex:", 4) != 0) return arg;
+    char* out = arg;
+    for (const char* p = arg + 4; p[0] && p[1]; p += 2) {
+        const char pair[3] = {p[0], p[1], 0};
+        *out++ = static_cast<char>(strtoul(pair, nullptr, 16));
+    }
+    *out = 0;
+    return arg;
+}
+
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    for (int i = 2; i < argc; ++i) argv[i] = FromHex(argv[i]);
     if (argc >= 3 && !strcmp(argv[1], "window")) return Window(argv[2]);
     if (argc >= 3 && !strcmp(argv[1], "msgbox")) return MessageBoxInfo(argv[2]);
+    if (argc >= 3 && !strcmp(argv[1], "shown")) return Shown(argv[2]);
     if (argc >= 3 && !strcmp(argv[1], "run")) return Run(argc, argv);
     if (argc >= 3 && !strcmp(argv[1], "watch")) return Watch(argv[2]);
     if (argc >= 3 && !strcmp(argv[1], "hold")) return Hold(argv[2]);
@@ -284,6 +324,6 @@ int main(int argc, char** argv) {
         printf("moved=%d\n", hwnd && SetWindowPos(hwnd, nullptr, atoi(argv[3]), atoi(argv[4]), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? 1 : 0);
         return 0;
     }
-    fprintf(stderr, "usage: probe window|msgbox|run|watch|hold|hook|post|send|buttons|move|cursor|count|drives ...\n");
+    fprintf(stderr, "usage: probe window|msgbox|shown|run|watch|hold|hook|post|send|buttons|move|cursor|count|drives ...\n");
     return 2;
 }
