@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 from case import BUILD_DIR, WineTestCase, runs_on_x86  # noqa: E402
-from sandbox import Sandbox, parse_lines, wait_for  # noqa: E402
+from sandbox import DEFAULT_LOCALE, Sandbox, parse_lines, wait_for  # noqa: E402
 
 REG_NONE, REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ = 0, 1, 2, 3, 4, 7
 HKCU, HKLM = 0, 4
@@ -41,12 +41,14 @@ def web_address():
 
 class OperationsCase(WineTestCase):
     """One sandbox for the whole class: its cases use separate keys, files and folders. The driver
-    runs from C:\\ops, so a path relative to its current directory stays on the sandbox's C:."""
+    runs from C:\\ops, so a path relative to its current directory stays on the sandbox's C:.
+    `locale` picks the ANSI code page that Wine gives the class's programs."""
+    locale = DEFAULT_LOCALE
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.sb = Sandbox(BUILD_DIR, cls.arch, cls.__name__[:40]).__enter__()
+        cls.sb = Sandbox(BUILD_DIR, cls.arch, cls.__name__[:40], locale=cls.locale).__enter__()
         cls.ops_dir = os.path.join(cls.sb.drive_c, "ops")
         os.makedirs(cls.ops_dir)
         shutil.copy(os.path.join(cls.sb.bin, "opsdriver.exe"), cls.ops_dir)
