@@ -537,6 +537,25 @@ class DirectoryRemoval(OperationsCase):
         self.assertEqual(self.remaining(root) - {"link/", "link"}, set(), "everything beside the link goes")
 
 
+@runs_on_x86   # the shipped programs' own reading of the path
+class MovedDesktopFolder(OperationsCase):
+    """The desktop folder moved, as a user may, to a folder whose name ends in a character whose
+    second byte is 0x5C: that byte is no backslash, so the folder's path still needs one."""
+
+    def test_special_folder_ends_in_one_backslash_of_its_own(self):
+        cases = [
+            # (folder under C:, the registry's spelling or None, what GetSpecialFolder(3) gives)
+            ("淺", None, gbk("C:\\淺\\")),   # 43 3A 5C 9C 5C 5C
+            (SECOND_BYTE_5C, None, gbk("C:\\%s\\" % SECOND_BYTE_5C)),
+            ("淺/表", None, gbk("C:\\淺\\表\\")),
+            ("淺", "C:\\淺\\", gbk("C:\\淺\\")),   # a backslash of its own already ends it
+        ]
+        for folder, spelled, expected in cases:
+            with self.subTest(folder=folder, spelled=spelled):
+                self.sb.move_desktop(self.path(*folder.split("/")), spelled)
+                self.assertEqual(self.text("folder", 3), expected)
+
+
 class DriveRootRefusal(OperationsCase):
     """A disposable sandbox of its own: were a root not refused, its whole C: would go."""
 

@@ -120,6 +120,22 @@ class WorkerRun(WineTestCase):
                 self.assertEqual(product.leftovers(), [])
                 self.assertEqual(product.close_requests(), 1)
 
+    @runs_on_x86
+    def test_desktop_folder_ending_in_a_second_byte_5c(self):
+        # "淺" is 9C 5C in code page 936: the desktop folder's path ends in a byte 0x5C that is no
+        # backslash. Joined without one, the shortcut's path would name "C:\淺Tandril.lnk", a file
+        # of another name that goes instead, while the shortcut stays.
+        with self.sandbox() as sb:
+            sb.move_desktop(os.path.join(sb.drive_c, "淺"))
+            product = install_product(sb)
+            self.assertEqual(sb.win(product.shortcut), "C:\\淺\\Tandril.lnk")
+            other = os.path.join(sb.drive_c, "淺Tandril.lnk")
+            with open(other, "wb") as f:
+                f.write(b"another program's file")
+            self.finish(sb, self.start_worker(sb), COMPLETION)
+            self.assertEqual(product.leftovers(), [])
+            self.assertTrue(os.path.exists(other), "a file of another name stays")
+
     def test_titles_that_differ_get_no_close_request(self):
         cases = (
             ("one blank", TITLE_START + " " + "%s"),
