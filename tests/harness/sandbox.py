@@ -228,6 +228,18 @@ class Sandbox:
         self.drives[letter] = folder
         return folder
 
+    def network_share(self, server, share):
+        """A share of the test's own: an empty folder inside the sandbox that the programs reach as
+        \\\\SERVER\\SHARE. Wine looks for it as dosdevices/unc/SERVER/SHARE, by the names' Unicode
+        spelling (UTF-8 on disk) and in any letter case, so any character of a name works. Returns
+        the folder."""
+        folder = os.path.join(self.root, "shares", server, share)
+        os.makedirs(folder)
+        servers = os.path.join(self.prefix, "dosdevices", "unc", server)
+        os.makedirs(servers, exist_ok=True)
+        os.symlink(folder, os.path.join(servers, share))
+        return folder
+
     # --- processes --------------------------------------------------------------------------
     def _spawn(self, args, wait=False, **kw):
         proc = subprocess.Popen(self.arch.command(args), env=getattr(self, "env", None), start_new_session=True,

@@ -4,10 +4,8 @@ leads a pair. A "\\" after such a byte is a separator. Taken as the second half 
 where the server name ends: a spelling of the share's root then passes for a folder below it, and
 the whole share is emptied, while a folder below the root passes for the root and stays.
 
-Wine reaches \\\\SERVER\\share\\... as $WINEPREFIX/dosdevices/unc/SERVER/share/..., finding the
-server and share names by their Unicode spelling (UTF-8 on disk) and in any letter case; there the
-share is a link to a folder of the sandbox full of files that must stay. The paths go to the driver
-as their exact bytes in the sandbox's code page."""
+The share is a folder of the sandbox full of files that must stay (Sandbox.network_share). The paths
+go to the driver as their exact bytes in the sandbox's code page."""
 import os
 import shutil
 import sys
@@ -50,11 +48,7 @@ class ShareRemoval:
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.share = os.path.join(cls.sb.root, "shares", "share")
-        servers = os.path.join(cls.sb.prefix, "dosdevices", "unc", cls.server)
-        os.makedirs(servers)
-        os.makedirs(cls.share)
-        os.symlink(cls.share, os.path.join(servers, "share"))   # inside the sandbox, like every drive
+        cls.share = cls.sb.network_share(cls.server, "share")
 
     def spell(self, template):
         return template % self.server_bytes

@@ -239,6 +239,31 @@ class WorkerRun(WineTestCase):
                 self.assertEqual(before - files_of(sb.drive_c, drive), uninstalled)
                 self.assertEqual(product.leftovers(), ["install_dir"])
 
+    @runs_on_x86
+    def test_installation_directory_on_a_share_whose_server_name_is_the_euro_sign(self):
+        # "€" is 0x80 in code page 936, a character of one byte, so the "\" after it ends the server
+        # name: a spelling of the share's root is refused and listed, and a folder below it goes.
+        for run_path, names_the_root in (("\\\\€\\share\\sub\\..", True), ("\\\\€\\share\\Tandril", False)):
+            with self.subTest(run_path=run_path), self.sandbox() as sb:
+                share = sb.network_share("€", "share")
+                for rel in ("keep.txt", "sub/keep.txt"):
+                    os.makedirs(os.path.dirname(os.path.join(share, rel)), exist_ok=True)
+                    with open(os.path.join(share, rel), "wb") as f:
+                        f.write(b"must stay")
+                product = install_product(sb, os.path.join(share, "Tandril"), run_path=run_path, product=False)
+                before = files_of(share)
+                installed = files_of(product.install_dir) | {product.install_dir}
+                run = self.start_worker(sb)
+                if names_the_root:
+                    # Python's GBK has no 0x80, so the box's text reads with U+FFFD in its place.
+                    self.finish(sb, run, listing_text(run_path.replace("€", "\ufffd")))
+                    self.assertEqual(files_of(share), before)
+                    self.assertEqual(product.leftovers(), ["install_dir"])
+                else:
+                    self.finish(sb, run, COMPLETION)
+                    self.assertEqual(files_of(share), before - installed)
+                    self.assertEqual(product.leftovers(), [])
+
     def test_installation_directory_longer_than_the_ansi_calls_take(self):
         with self.sandbox() as sb:
             install_dir = os.path.join(sb.drive_c, "Program Files", *["OrvellePC Tandril " + "d" * 22] * 7)
