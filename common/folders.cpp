@@ -1,7 +1,15 @@
 #include "folders.h"
-#include "folders_path.h"
 #include <windows.h>
 #include <shlobj.h>
+
+LeadBytes SystemLeadBytes() {
+    // Should the code page be unreadable, the programs' own, 936, is the best guess.
+    LeadBytes lead = {{0x81, 0xFE}};
+    CPINFO info;
+    if (GetCPInfo(CP_ACP, &info))
+        for (int i = 0; i < 12; ++i) lead.ranges[i] = info.LeadByte[i];
+    return lead;
+}
 
 OwnedText GetSpecialFolder(SpecialFolderCode code) {
     static const int csidl[] = {CSIDL_PERSONAL, CSIDL_FAVORITES, CSIDL_DESKTOPDIRECTORY, CSIDL_FONTS,
@@ -14,7 +22,7 @@ OwnedText GetSpecialFolder(SpecialFolderCode code) {
     else if (code == 11) found = GetTempPathA(MAX_PATH, path) != 0;
     if (!found) path[0] = 0;
     size_t n = TextLength(path);
-    if (n && n < MAX_PATH + 1 && path[n - 1] != '\\') {
+    if (n && n < MAX_PATH + 1 && !EndsInBackslash(path, SystemLeadBytes())) {
         path[n] = '\\';
         path[n + 1] = 0;
     }
@@ -29,7 +37,7 @@ OwnedText SpecialFolderPath(SpecialFolderCode code, const char* name) {
 }
 
 bool PathIsGone(const char* path) {
-    if (!IsFullyQualified(path) || GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
+    if (!IsFullyQualified(path, SystemLeadBytes()) || GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
@@ -60,7 +68,7 @@ void Add(EntryList& list, Entry entry) {
 
 bool IsDotOrDotDot(const char* name) { return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])); }
 
-void EmptyDirectory(const char* directory) {
+void EmptyDirectory(const char* directory, const LeadBytes& lead) {
     // The listing is read whole and closed before anything in it is deleted, so deleting never
     // disturbs an open listing.
     OwnedText folder = JoinText(directory, "\\");
@@ -72,7 +80,10 @@ void EmptyDirectory(const char* directory) {
     if (listing != INVALID_HANDLE_VALUE) {
         do {
             if (IsDotOrDotDot(found.cFileName)) continue;
-            const char* name = UsableEntryName(found.cFileName, found.cAlternateFileName);
+            // A name that does not stay one name once joined would reach somewhere else, perhaps
+            // outside the tree; such an entry is left, and the tree with it.
+            const char* name = UsableEntryName(found.cFileName, found.cAlternateFileName, lead);
+            if (!name) continue;
             Add(list, {JoinText(folder, name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                        (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
         } while (FindNextFileA(listing, &found));
@@ -83,7 +94,7 @@ void EmptyDirectory(const char* directory) {
     for (int i = 0; i < list.count; ++i) {
         const Entry& entry = list.entries[i];
         if (entry.directory) {
-            if (!entry.link) EmptyDirectory(entry.path);
+            if (!entry.link) EmptyDirectory(entry.path, lead);
             RemoveDirectoryA(entry.path);
         } else {
             DeleteFileA(entry.path);
@@ -92,25 +103,38 @@ void EmptyDirectory(const char* directory) {
     }
     FreeBlock(list.entries);
 }
+
+// The full form of a path that the removal may take, as Windows resolves ".", "..", "/", doubled
+// separators and trailing dots; nullptr for a path it refuses. The removal then works on this text
+// alone, so what is deleted is exactly what was judged.
+OwnedText FullFormToRemove(const char* path, const LeadBytes& lead) {
+    path = SkipBlanks(path);
+    if (IsRefusedRoot(path, lead) || !IsFullyQualified(path, lead)) return nullptr;
+    DWORD size = GetFullPathNameA(path, 0, nullptr, nullptr);
+    if (!size) return nullptr;
+    OwnedText full = static_cast<OwnedText>(AllocBlock(size));
+    DWORD n = GetFullPathNameA(path, size, full, nullptr);
+    if (!n || n >= size || IsRefusedRoot(full, lead) || !IsFullyQualified(full, lead)) {
+        FreeBlock(full);
+        return nullptr;
+    }
+    return full;
+}
 }  // namespace
 
 bool IsRefusedTree(const char* path) {
-    path = SkipBlanks(path);
-    if (IsRefusedRoot(path) || !IsFullyQualified(path)) return true;
-    // Windows acts on the full form: "C:/", "C:\\", "C:\." and "C:\Windows\.." are all the
-    // root of C:. A path without a full form is one that Windows cannot use either.
-    DWORD size = GetFullPathNameA(path, 0, nullptr, nullptr);
-    if (!size) return true;
-    char* full = static_cast<char*>(AllocBlock(size));
-    DWORD n = GetFullPathNameA(path, size, full, nullptr);
-    bool refused = !n || n >= size || IsRefusedRoot(full);
+    OwnedText full = FullFormToRemove(path, SystemLeadBytes());
+    bool refused = !full;
     FreeBlock(full);
     return refused;
 }
 
 bool DeleteDirectoryTree(const char* path) {
-    path = SkipBlanks(path);
-    if (IsRefusedTree(path)) return false;
-    EmptyDirectory(path);
-    return RemoveDirectoryA(path) != 0;
+    LeadBytes lead = SystemLeadBytes();
+    OwnedText full = FullFormToRemove(path, lead);
+    if (!full) return false;
+    EmptyDirectory(full, lead);
+    bool removed = RemoveDirectoryA(full) != 0;
+    FreeBlock(full);
+    return removed;
 }

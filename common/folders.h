@@ -1,12 +1,16 @@
 // Folders and removal: the special folders of the user and the system, and the recursive delete
 // of an installed directory.
 #pragma once
+#include "folders_path.h"
 #include "text.h"
 #include <stdint.h>
 
 // 1 documents, 2 favourites, 3 desktop, 4 fonts, 5 start menu, 6 start-menu programs, 7 startup,
 // 8 application data, 9 Windows, 10 system, 11 temporary folder; anything else: none.
 typedef int32_t SpecialFolderCode;
+
+// The lead bytes of the system's ANSI code page, by which Windows reads every path of the ANSI calls.
+LeadBytes SystemLeadBytes();
 
 // The folder's path ending in one backslash, or the empty text when it cannot be determined.
 OwnedText GetSpecialFolder(SpecialFolderCode code);
@@ -16,8 +20,10 @@ OwnedText SpecialFolderPath(SpecialFolderCode code, const char* name);
 
 // Deletes the directory and everything under it as far as Windows allows, ignoring every failure.
 // True only when the directory itself was removed. Leading blanks are skipped; a path that
-// IsRefusedTree refuses is not touched at all. A directory link inside the tree is removed as a
-// link: its target is never entered.
+// IsRefusedTree refuses is not touched at all, and any other is worked on in the full form that
+// was judged. A directory link inside the tree is removed as a link: its target is never entered.
+// An entry is reached by its listed name, or by its short name when the listed one would not stay
+// one name (UsableEntryName); an entry with neither is left, and so is the tree.
 bool DeleteDirectoryTree(const char* path);
 
 // True for a path (after its leading blanks) that DeleteDirectoryTree never takes: one that is

@@ -1,23 +1,44 @@
 // The byte-level rules of the folder operations, free of Windows so they can be tested anywhere.
-// Texts are code page 936: a byte of 0x80 or above starts a two-byte character.
+// Paths and names are ANSI texts in the system's code page, and Windows reads them character by
+// character: a lead byte takes the byte after it, whatever that byte is, so a "\" there is no
+// separator. Which bytes lead is the code page's business, not a fixed range: in 936 the euro
+// sign 0x80 stands alone, and in 1252 every byte does.
 #pragma once
+
+// The lead-byte ranges as GetCPInfo gives them: pairs of first and last byte, ended by a pair of
+// zeros. A single-byte code page has none.
+struct LeadBytes {
+    unsigned char ranges[12];
+};
+bool IsLeadByte(const LeadBytes& lead, unsigned char byte);
 
 // The text after its leading blanks (0x20 only; a tab stays part of the path).
 const char* SkipBlanks(const char* path);
 
 // True for a path that names a whole drive or share, which a recursive delete must never take:
-// "C:" and "C:\" (any one-byte character before the colon), "\", "\\server\share" with or without
-// a trailing backslash, and so the device forms "\\?\C:\" and "\\.\C:\". It looks at the bytes as
-// written; other spellings of a root ("C:/", "C:\.") show as roots only in their full form.
-bool IsRefusedRoot(const char* path);
+// "C:" and "C:\" (any byte before the colon), "\", "\\server\share" with or without a trailing
+// backslash, and so the device forms "\\?\C:\" and "\\.\C:\". It looks at the bytes as written;
+// other spellings of a root ("C:/", "C:\.") show as roots only in their full form.
+bool IsRefusedRoot(const char* path, const LeadBytes& lead);
 
 // True for a path that names one place whatever the current directory: "X:\..." or
 // "\\server\share..." ("/" counts as a separator, as Windows takes it). Relative and
 // drive-relative paths are not, and neither are the device forms "\\?\..." and "\\.\...", which
 // Windows hands on without resolving "." or "..", so nobody can tell what they reach.
-bool IsFullyQualified(const char* path);
+bool IsFullyQualified(const char* path, const LeadBytes& lead);
 
-// The name by which a listed entry can be deleted. The ANSI listing writes "?" for every character
-// that code page 936 cannot hold, and "?" is never part of a real name, so such an entry is reached
-// by its short name when it has one.
-const char* UsableEntryName(const char* listedName, const char* shortName);
+// True when the path's last character is a backslash of its own, not the second byte of a
+// character (淺 is 9C 5C in code page 936).
+bool EndsInBackslash(const char* path, const LeadBytes& lead);
+
+// True for a name that Windows takes as exactly one name when it is joined to a path: not empty,
+// no character that Windows forbids in a name (separators, "?" and the other wildcards, ":",
+// control characters), not made of dots only, not ending in a dot or a blank (Windows drops those).
+// The ANSI listing hands out names that break this when the code page lacks a character:
+// best fit turns a fullwidth reverse solidus into "\" and a fullwidth full stop into ".", and a
+// character with no look-alike into "?".
+bool IsPlainName(const char* name, const LeadBytes& lead);
+
+// The name by which a listed entry is reached: the listed name when it is plain, else its short
+// name when that is plain, else none (nullptr): such an entry is left where it is.
+const char* UsableEntryName(const char* listedName, const char* shortName, const LeadBytes& lead);

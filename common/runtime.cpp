@@ -1,5 +1,6 @@
 #include "runtime.h"
 #include "files.h"
+#include "folders.h"
 #include "text.h"
 #include "window.h"
 #include <windows.h>
@@ -10,9 +11,11 @@ namespace {
 const UINT EndProgramRequest = WM_APP + 1;
 
 bool initialised, oleStarted;
-// Set by whichever call begins the end, on any thread; a later request from another thread is
-// dropped, so nothing ends the process under an exit routine that is still running.
-std::atomic<bool> ending;
+// What began the end, set once by whichever call begins it, on any thread. A later request from
+// another thread is dropped, so nothing ends the process under an exit routine that is still
+// running; and once a fault has begun the end, no plain end takes its place.
+enum EndKind { NotEnding, Ending, Faulting };
+std::atomic<int> ending{NotEnding};
 // Only the main thread reads or writes this: it is ending, and takes no request any more.
 bool mainThreadEnding;
 // Both set by InitRuntime, before the program can start a thread of its own; the hidden window is
@@ -23,12 +26,40 @@ std::atomic<ExitRoutine> exitRoutine;
 
 bool OnOtherThread() { return mainThread && GetCurrentThreadId() != mainThread; }
 
+// Begins the end of the given kind unless it has begun; returns what was there before, so
+// NotEnding means this call began it.
+int BeginEnd(EndKind kind) {
+    int before = NotEnding;
+    ending.compare_exchange_strong(before, kind);
+    return before;
+}
+
+// The end itself, on the main thread.
+[[noreturn]] void FinishEnd(int exitCode) {
+    mainThreadEnding = true;
+    DestroyAllWindows();
+    if (ExitRoutine routine = exitRoutine.exchange(nullptr)) routine();
+    if (hiddenWindow) DestroyWindow(hiddenWindow);
+    CloseAllDataFiles();
+    if (oleStarted) OleUninitialize();
+    ExitProcess(static_cast<UINT>(exitCode));
+}
+
 // A request that began the end while the main thread was on its way into an end of its own finds
 // it already ending, and is dropped.
 LRESULT CALLBACK HiddenWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != EndProgramRequest) return DefWindowProcA(hwnd, message, wParam, lParam);
-    if (!mainThreadEnding) EndProgram(static_cast<int>(wParam));
+    if (!mainThreadEnding) FinishEnd(static_cast<int>(wParam));
     return 0;
+}
+
+// Another thread's fault began the end before the main thread asked for one: its box stays until
+// the user dismisses it, and its end (-1, without the exit routine) then arrives through the hidden
+// window. Until then the windows are still painted, and no event handler runs.
+[[noreturn]] void AwaitFaultEnd() {
+    MSG msg;
+    for (;;)
+        if (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
 }
 
 // The end on another thread: the main thread carries it out when this call began it. Either way
@@ -54,9 +85,10 @@ void InitRuntime() {
     char path[MAX_PATH];
     DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
     if (n && n < sizeof path) {
+        LeadBytes lead = SystemLeadBytes();
         char* lastBackslash = nullptr;
         for (char* p = path; *p; ++p) {
-            if (static_cast<unsigned char>(*p) >= 0x80) { if (!*++p) break; continue; }
+            if (IsLeadByte(lead, static_cast<unsigned char>(*p))) { if (!*++p) break; continue; }
             if (*p == '\\') lastBackslash = p;
         }
         if (lastBackslash) {
@@ -78,22 +110,17 @@ void InitRuntime() {
 
 void SetExitRoutine(ExitRoutine routine) { exitRoutine = routine; }
 
-bool RuntimeIsEnding() { return ending; }
+bool RuntimeIsEnding() { return ending != NotEnding; }
 
 void EndProgram(int exitCode) {
-    bool begins = !ending.exchange(true);
-    if (OnOtherThread()) EndFromOtherThread(exitCode, begins);
-    mainThreadEnding = true;
-    DestroyAllWindows();
-    if (ExitRoutine routine = exitRoutine.exchange(nullptr)) routine();
-    if (hiddenWindow) DestroyWindow(hiddenWindow);
-    CloseAllDataFiles();
-    if (oleStarted) OleUninitialize();
-    ExitProcess(static_cast<UINT>(exitCode));
+    int before = BeginEnd(Ending);
+    if (OnOtherThread()) EndFromOtherThread(exitCode, before == NotEnding);
+    if (before == Faulting && !mainThreadEnding) AwaitFaultEnd();
+    FinishEnd(exitCode);
 }
 
 void ReportRuntimeError(const char* message, int number) {
-    bool begins = !ending.exchange(true);
+    bool begins = BeginEnd(Faulting) == NotEnding;
     if (!OnOtherThread()) mainThreadEnding = true;
     char buffer[1024], digits[24];
     BoundedText text = {buffer, sizeof buffer, 0};
@@ -112,7 +139,7 @@ void ReportRuntimeError(const char* message, int number) {
     MessageBoxA(nullptr, buffer, "错误", MB_ICONERROR);
     if (!OnOtherThread()) {
         exitRoutine = nullptr;
-        EndProgram(-1);
+        FinishEnd(-1);
     }
     // Another thread's fault after the end began leaves that end, exit routine and all, as it is.
     if (begins) exitRoutine = nullptr;

@@ -1,17 +1,43 @@
-// The refusals of the recursive delete: a path that names a whole drive or share is never emptied.
+// The path rules of the recursive delete, read as Windows reads a path in each ANSI code page: a
+// path that names a whole drive or share is never emptied, and a listed name is joined to a path
+// only when it stays one name.
 #include "folders_path.h"
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
-struct RootCase {
-    const char* what;
-    std::string path;   // as the delete receives it, leading blanks included
-    bool refused;
-};
-void PrintTo(const RootCase& c, std::ostream* out) { *out << c.what; }
+// The lead-byte ranges that GetCPInfo gives for the code pages the removal is tried under.
+const LeadBytes Cp936 = {{0x81, 0xFE}};               // simplified Chinese: 0x80 and 0xFF stand alone
+const LeadBytes Cp932 = {{0x81, 0x9F, 0xE0, 0xFC}};   // Japanese: 0xA1-0xDF are half-width kana
+const LeadBytes Cp1252 = {};                          // western: every byte is a character
 
-const RootCase RootCases[] = {
+struct CodePage {
+    const char* name;
+    const LeadBytes* lead;
+};
+const CodePage In936 = {"936", &Cp936}, In932 = {"932", &Cp932}, In1252 = {"1252", &Cp1252};
+
+TEST(IsLeadByte, TheRangesOfEachCodePage) {
+    for (int b = 0; b < 256; ++b) {
+        auto byte = static_cast<unsigned char>(b);
+        EXPECT_EQ(IsLeadByte(Cp936, byte), b >= 0x81 && b <= 0xFE) << b;
+        EXPECT_EQ(IsLeadByte(Cp932, byte), (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) << b;
+        EXPECT_FALSE(IsLeadByte(Cp1252, byte)) << b;
+    }
+}
+
+// A text, what one rule answers for it, and the code page it is read in.
+struct RuleCase {
+    const char* what;
+    const char* text;
+    bool answer;
+    CodePage page = In936;
+};
+void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.what << " (" << c.page.name << ")"; }
+
+// The texts are as the delete receives them, leading blanks included.
+
+const RuleCase RootCases[] = {
     {"drive", "C:", true},
     {"drive root", "C:\\", true},
     {"lower-case drive", "c:\\", true},
@@ -46,22 +72,37 @@ const RootCase RootCases[] = {
     {"a folder in a share", "\\\\server\\share\\Tandril", false},
     {"a folder on a device path", "\\\\?\\C:\\Tandril", false},
     {"a GBK folder ending in a second byte 0x5C", "C:\\\x95\x5C", false},
+
+    // A byte that leads in one code page stands alone in another, and takes no "\" with it there.
+    {"a server named by the euro sign", "\\\\\x80\\share", true},
+    {"a server named by the euro sign, with a trailing backslash", "\\\\\x80\\share\\", true},
+    {"a folder in a share of a euro-sign server", "\\\\\x80\\share\\Tandril", false},
+    {"a server ending in 0xFF", "\\\\srv\xFF\\share", true},
+    {"a server named with e-acute", "\\\\caf\xE9\\share", true, In1252},
+    {"a folder in a share of an e-acute server", "\\\\caf\xE9\\share\\Tandril", false, In1252},
+    {"a share named with e-acute", "\\\\server\\caf\xE9", true, In1252},
+    {"a server named in half-width kana", "\\\\\xB1\\share", true, In932},
+    {"the same bytes in 936, where 0xB1 takes the backslash", "\\\\\xB1\\share", false},
+    {"a Shift-JIS server with a second byte 0x5C", "\\\\\x95\x5C\\share", true, In932},
+    {"the same bytes in 1252: a server and an empty share name", "\\\\\x95\x5C\\share", false, In1252},
 };
 
-class RootTable : public testing::TestWithParam<RootCase> {};
+class RootTable : public testing::TestWithParam<RuleCase> {};
 
 TEST_P(RootTable, RefusesOnlyWholeDrivesAndShares) {
-    EXPECT_EQ(IsRefusedRoot(SkipBlanks(GetParam().path.c_str())), GetParam().refused) << GetParam().what;
+    EXPECT_EQ(IsRefusedRoot(SkipBlanks(GetParam().text), *GetParam().page.lead), GetParam().answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RootTable, testing::ValuesIn(RootCases));
 
-TEST(IsRefusedRoot, AnyOneByteCharacterBeforeTheColon) {
-    for (int c = 1; c < 0x80; ++c) {
-        const char drive[] = {static_cast<char>(c), ':', 0};
-        const char root[] = {static_cast<char>(c), ':', '\\', 0};
-        EXPECT_TRUE(IsRefusedRoot(drive)) << "byte " << c;
-        EXPECT_TRUE(IsRefusedRoot(root)) << "byte " << c;
+TEST(IsRefusedRoot, AnyByteBeforeTheColon) {
+    for (const LeadBytes* lead : {&Cp936, &Cp932, &Cp1252}) {
+        for (int c = 1; c < 0x100; ++c) {
+            const char drive[] = {static_cast<char>(c), ':', 0};
+            const char root[] = {static_cast<char>(c), ':', '\\', 0};
+            EXPECT_TRUE(IsRefusedRoot(drive, *lead)) << "byte " << c;
+            EXPECT_TRUE(IsRefusedRoot(root, *lead)) << "byte " << c;
+        }
     }
 }
 
@@ -94,14 +135,7 @@ TEST(SkipBlanks, MissingPathIsEmpty) { EXPECT_STREQ(SkipBlanks(nullptr), ""); }
 
 // Only a path that names one place whatever the current directory may be an installation
 // directory; the full form of anything else depends on where the program happens to stand.
-struct QualifiedCase {
-    const char* what;
-    const char* path;
-    bool qualified;
-};
-void PrintTo(const QualifiedCase& c, std::ostream* out) { *out << c.what; }
-
-const QualifiedCase QualifiedCases[] = {
+const RuleCase QualifiedCases[] = {
     {"a folder on a drive", "C:\\Program Files\\OrvellePC\\Tandril", true},
     {"a drive root", "C:\\", true},
     {"a doubled separator", "C:\\\\", true},
@@ -137,21 +171,99 @@ const QualifiedCase QualifiedCases[] = {
     {"Wine's device path into the machine's own files", "\\\\?\\unix\\etc", false},
     {"the object manager's path", "\\??\\C:\\Tandril", false},
     {"a leading blank is not skipped here", " C:\\x", false},
+
+    {"a high byte that stands alone is a drive letter", "\xE9:\\x", true, In1252},
+    {"a lead byte takes the colon with it", "\x81:\\x", false, In932},
+    {"a euro-sign server and its share", "\\\\\x80\\share", true},
+    {"a half-width kana server and its share", "\\\\\xB1\\share", true, In932},
+    {"0xB1 takes the separator in 936: a server without share", "\\\\\xB1\\share", false},
+    {"an e-acute server and its share", "\\\\\xE9\\share", true, In1252},
 };
 
-class QualifiedTable : public testing::TestWithParam<QualifiedCase> {};
+class QualifiedTable : public testing::TestWithParam<RuleCase> {};
 
 TEST_P(QualifiedTable, OnlyDrivesAndSharesQualify) {
-    EXPECT_EQ(IsFullyQualified(GetParam().path), GetParam().qualified) << GetParam().what;
+    EXPECT_EQ(IsFullyQualified(GetParam().text, *GetParam().page.lead), GetParam().answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QualifiedTable, testing::ValuesIn(QualifiedCases));
 
-TEST(UsableEntryName, ShortNameOnlyForNamesTheCodePageLost) {
-    EXPECT_STREQ(UsableEntryName("??.txt", "___~1.TXT"), "___~1.TXT");
-    EXPECT_STREQ(UsableEntryName("\xB1\xED?", "X~1"), "X~1");
-    EXPECT_STREQ(UsableEntryName("??.txt", ""), "??.txt") << "without a short name the listed name is all there is";
-    EXPECT_STREQ(UsableEntryName("readme.txt", "README.TXT"), "readme.txt");
-    EXPECT_STREQ(UsableEntryName("\xCB\xB5\xC3\xF7.txt", "A~1.TXT"), "\xCB\xB5\xC3\xF7.txt");
+// The special-folder join adds a separator unless the folder already ends in one of its own.
+const RuleCase EndCases[] = {
+    {"a folder with its separator", "C:\\Users\\Desktop\\", true},
+    {"a folder without", "C:\\Users\\Desktop", false},
+    {"a root", "C:\\", true},
+    {"empty", "", false},
+    {"missing", nullptr, false},
+    {"a folder named 淺, whose second byte is 0x5C", "C:\\\x9C\x5C", false},
+    {"淺 and a separator", "C:\\\x9C\x5C\\", true},
+    {"the same bytes in 1252 are a character and a backslash", "C:\\\x9C\x5C", true, In1252},
+    {"a Shift-JIS 表, second byte 0x5C", "C:\\\x95\x5C", false, In932},
+    {"the euro sign stands alone in 936", "C:\\\x80\\", true},
+    {"a half-width kana stands alone in 932", "C:\\\xB1\\", true, In932},
+    {"a lead byte at the end stands alone", "C:\\\x81", false},
+};
+
+class EndTable : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(EndTable, OnlyABackslashOfItsOwn) {
+    EXPECT_EQ(EndsInBackslash(GetParam().text, *GetParam().page.lead), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndTable, testing::ValuesIn(EndCases));
+
+// What the ANSI listing may hand out, and whether joining it to a path names that entry alone.
+const RuleCase NameCases[] = {
+    {"a plain name", "readme.txt", true},
+    {"a GBK name", "\xCB\xB5\xC3\xF7.txt", true},
+    {"a GBK name whose second byte is 0x5C", "\x81\x5C", true},
+    {"a Shift-JIS name whose second byte is 0x5C", "\x95\x5C.txt", true, In932},
+    {"a name beginning with a dot", ".hidden", true},
+    {"a name beginning with two dots", "..more", true},
+    {"a name beginning with a blank", " x", true},
+    {"dots inside", "a.b.c", true},
+    {"the euro sign", "\x80.txt", true},
+    {"western letters", "caf\xE9", true, In1252},
+    {"a byte that leads nowhere in 1252", "ab\x81", true, In1252},
+
+    {"empty", "", false},
+    {"missing", nullptr, false},
+    {"best fit of U+FF3C and U+FF0E in 1252", "x\\..\\..", false, In1252},
+    {"best fit of the yen sign in 932", "y\\..\\..", false, In932},
+    {"a backslash after a half-width kana", "\xB1\\..", false, In932},
+    {"a backslash after a byte that leads only in 936", "\x81\\..", false, In1252},
+    {"a Unix name holding backslashes", "x\\..\\..\\..\\keep", false},
+    {"a forward slash", "a/b", false},
+    {"a lost character", "??.txt", false},
+    {"a colon, which names a stream", "a:b", false},
+    {"a wildcard", "a*", false},
+    {"the other wildcards", "a<b>\"", false},
+    {"a bar", "a|b", false},
+    {"a control character", "a\tb", false},
+    {"one dot", ".", false},
+    {"two dots", "..", false},
+    {"dots only", "...", false},
+    {"a trailing dot, which Windows drops", "plug.", false},
+    {"a trailing blank, which Windows drops", "plug ", false},
+    {"a lead byte at the end, which would take the separator", "ab\x81", false},
+};
+
+class NameTable : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(NameTable, OneNameUnchanged) {
+    EXPECT_EQ(IsPlainName(GetParam().text, *GetParam().page.lead), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NameTable, testing::ValuesIn(NameCases));
+
+TEST(UsableEntryName, TheShortNameWhenTheListedOneIsNoPlainName) {
+    EXPECT_STREQ(UsableEntryName("??.txt", "___~1.TXT", Cp936), "___~1.TXT");
+    EXPECT_STREQ(UsableEntryName("x\\..\\..", "X___~I5J", Cp1252), "X___~I5J");
+    EXPECT_STREQ(UsableEntryName("plug.", "PLUG~1", Cp936), "PLUG~1");
+    EXPECT_STREQ(UsableEntryName("readme.txt", "README.TXT", Cp936), "readme.txt");
+    EXPECT_STREQ(UsableEntryName("\xCB\xB5\xC3\xF7.txt", "A~1.TXT", Cp936), "\xCB\xB5\xC3\xF7.txt");
+    EXPECT_EQ(UsableEntryName("??.txt", "", Cp936), nullptr) << "no name reaches it: it is left";
+    EXPECT_EQ(UsableEntryName("x\\..", "Y\\~1", Cp1252), nullptr) << "a short name must be plain too";
+    EXPECT_EQ(UsableEntryName("x\\..", nullptr, Cp1252), nullptr);
 }
 }  // namespace
