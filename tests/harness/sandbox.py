@@ -31,6 +31,7 @@ TEST_DIR = "tandril-test"   # on drive C: the programs under test (bin) and the 
 # Wine; the programs' own is 936.
 CODE_PAGES = {"zh_CN.UTF-8": "gbk", "en_US.UTF-8": "cp1252", "ja_JP.UTF-8": "cp932"}
 DEFAULT_LOCALE = "zh_CN.UTF-8"
+EXPLORER = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
 PORTS = ["%s%d" % (kind, n) for kind in ("com", "lpt") for n in range(1, 257)]   # every name Wine gives a port
 
 
@@ -101,6 +102,7 @@ class Sandbox:
         self.display = display
         self.locale = locale
         self.encoding = CODE_PAGES[locale]
+        self._desktop = None
 
     # --- set-up and clean-up -------------------------------------------------------------
     def __enter__(self):
@@ -182,7 +184,18 @@ class Sandbox:
 
     @property
     def desktop_dir(self):
-        return os.path.join(self.user_dir, "Desktop")
+        return self._desktop or os.path.join(self.user_dir, "Desktop")
+
+    def move_desktop(self, folder, spelled=None):
+        """Makes `folder`, on a drive of the sandbox, the user's desktop folder, as moving it in
+        Explorer would: every program started from now on finds it there. `spelled` is the path as
+        the registry holds it, if not the folder's plain Windows path."""
+        os.makedirs(folder, exist_ok=True)
+        path = spelled or self.win(folder)
+        assert path.rstrip("\\") == self.win(folder), "%s is not the path of %s" % (path, folder)
+        self.reg_add(EXPLORER + "User Shell Folders", "Desktop", path, kind="REG_EXPAND_SZ")
+        self.reg_add(EXPLORER + "Shell Folders", "Desktop", path)
+        self._desktop = folder
 
     @property
     def programs_dir(self):
@@ -213,6 +226,18 @@ class Sandbox:
         os.symlink(os.path.join("..", os.path.basename(folder)),
                    os.path.join(self.prefix, "dosdevices", letter.lower() + ":"))
         self.drives[letter] = folder
+        return folder
+
+    def network_share(self, server, share):
+        """A share of the test's own: an empty folder inside the sandbox that the programs reach as
+        \\\\SERVER\\SHARE. Wine looks for it as dosdevices/unc/SERVER/SHARE, by the names' Unicode
+        spelling (UTF-8 on disk) and in any letter case, so any character of a name works. Returns
+        the folder."""
+        folder = os.path.join(self.root, "shares", server, share)
+        os.makedirs(folder)
+        servers = os.path.join(self.prefix, "dosdevices", "unc", server)
+        os.makedirs(servers, exist_ok=True)
+        os.symlink(folder, os.path.join(servers, share))
         return folder
 
     # --- processes --------------------------------------------------------------------------

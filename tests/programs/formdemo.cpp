@@ -14,6 +14,8 @@
 //              waits until that thread is about to call, then takes messages for a second
 //   fault      holds "held.tmp" and returns; the first move after the build asks for a block
 //              that cannot exist
+//   thread-fault  another thread asks for a block that cannot exist; once "go.txt" appears (the
+//              fault's box is up by then) the handler writes "ending.txt" and calls EndProgram(0)
 //   cwd FILE   writes the current directory into FILE
 // Every run sets an exit routine that appends "main" or "other" (the thread it ran on) to
 // "exit-routine.txt" as its last step, and every event handler appends its event's name to "events.txt", both in
@@ -104,6 +106,11 @@ static DWORD WINAPI EndFromThread(LPVOID) {
     EndProgram(7);
 }
 
+static DWORD WINAPI FaultFromThread(LPVOID) {
+    AllocBlock(~size_t(0) / 2 + 1);
+    return 0;
+}
+
 // A timer message comes only when no input is waiting, so it marks the input queued before it as handled.
 static void CALLBACK MarkIdle(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
@@ -139,6 +146,11 @@ static void OnCreated() {
         CreateThread(nullptr, 0, EndFromThread, nullptr, 0, nullptr);
     } else if (ArgumentIs("fault")) {
         OpenDataFile("held.tmp", 5, 4);
+    } else if (ArgumentIs("thread-fault")) {
+        CreateThread(nullptr, 0, FaultFromThread, nullptr, 0, nullptr);
+        WaitForGo();
+        WriteWhole("ending.txt", "ending");
+        EndProgram(0);
     } else if (ArgumentIs("cwd")) {
         char directory[MAX_PATH];
         GetCurrentDirectoryA(sizeof directory, directory);

@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 from case import BUILD_DIR, WineTestCase, runs_on_x86  # noqa: E402
-from sandbox import Sandbox, parse_lines, wait_for  # noqa: E402
+from sandbox import DEFAULT_LOCALE, Sandbox, parse_lines, wait_for  # noqa: E402
 
 REG_NONE, REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ = 0, 1, 2, 3, 4, 7
 HKCU, HKLM = 0, 4
@@ -41,12 +41,14 @@ def web_address():
 
 class OperationsCase(WineTestCase):
     """One sandbox for the whole class: its cases use separate keys, files and folders. The driver
-    runs from C:\\ops, so a path relative to its current directory stays on the sandbox's C:."""
+    runs from C:\\ops, so a path relative to its current directory stays on the sandbox's C:.
+    `locale` picks the ANSI code page that Wine gives the class's programs."""
+    locale = DEFAULT_LOCALE
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.sb = Sandbox(BUILD_DIR, cls.arch, cls.__name__[:40]).__enter__()
+        cls.sb = Sandbox(BUILD_DIR, cls.arch, cls.__name__[:40], locale=cls.locale).__enter__()
         cls.ops_dir = os.path.join(cls.sb.drive_c, "ops")
         os.makedirs(cls.ops_dir)
         shutil.copy(os.path.join(cls.sb.bin, "opsdriver.exe"), cls.ops_dir)
@@ -533,6 +535,25 @@ class DirectoryRemoval(OperationsCase):
         self.tree(self.sb.win(root))   # Wine cannot remove a link to a full folder; Windows can
         self.assertEqual(self.remaining(target), {"keep.txt", "sub/", "sub/keep-too.txt"})
         self.assertEqual(self.remaining(root) - {"link/", "link"}, set(), "everything beside the link goes")
+
+
+@runs_on_x86   # the shipped programs' own reading of the path
+class MovedDesktopFolder(OperationsCase):
+    """The desktop folder moved, as a user may, to a folder whose name ends in a character whose
+    second byte is 0x5C: that byte is no backslash, so the folder's path still needs one."""
+
+    def test_special_folder_ends_in_one_backslash_of_its_own(self):
+        cases = [
+            # (folder under C:, the registry's spelling or None, what GetSpecialFolder(3) gives)
+            ("淺", None, gbk("C:\\淺\\")),   # 43 3A 5C 9C 5C 5C
+            (SECOND_BYTE_5C, None, gbk("C:\\%s\\" % SECOND_BYTE_5C)),
+            ("淺/表", None, gbk("C:\\淺\\表\\")),
+            ("淺", "C:\\淺\\", gbk("C:\\淺\\")),   # a backslash of its own already ends it
+        ]
+        for folder, spelled, expected in cases:
+            with self.subTest(folder=folder, spelled=spelled):
+                self.sb.move_desktop(self.path(*folder.split("/")), spelled)
+                self.assertEqual(self.text("folder", 3), expected)
 
 
 class DriveRootRefusal(OperationsCase):

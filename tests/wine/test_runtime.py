@@ -41,7 +41,7 @@ class FormDemo:
         return os.path.join(self.dir, name)
 
     def run(self, *args, cwd=None):
-        for name in ("events.txt", "exit-routine.txt", "go.txt", "idle.txt"):
+        for name in ("events.txt", "exit-routine.txt", "go.txt", "idle.txt", "ending.txt"):
             if os.path.exists(self.file(name)):
                 os.remove(self.file(name))
         return self.sb.run_program(self.sb.win(self.path), *args, cwd=cwd)
@@ -273,6 +273,27 @@ class ProgramEnd(WineTestCase):
             self.assertEqual(demo.exit_routine_runs(), [])
             self.assertEqual(demo.events(), ["created", "moved", "resized", "moved"])
             self.assertEqual(sb.probe("hold", held)["held"], "1", "closed at the end")
+
+    def test_runtime_fault_on_another_thread_keeps_its_end_when_the_main_thread_ends(self):
+        size = 2 ** 63 if self.arch == "x64" else 2 ** 31
+        with self.sandbox() as sb:
+            demo = FormDemo(sb)
+            run = demo.run("thread-fault")
+            box = sb.wait_msgbox("错误")
+            self.assertEqual(box["text"], "运行时出错!\\r\\n\\r\\n错误信息：分配 %d 字节内存失败!\\r\\n" % size)
+            demo.go()   # the main thread now calls EndProgram(0)
+            wait_for("the main thread's EndProgram", lambda: os.path.exists(demo.file("ending.txt")))
+            # Past its call the main thread takes messages again, waiting for the fault's end; an end
+            # of its own would have ended the process instead.
+            wait_for("the main thread to wait in its end", lambda: not run.running() or sb.probe(
+                "send", WINDOW, str(WM_MOVE))["sent"] == "1")
+            self.assertTrue(run.running(), "the fault's box is dismissed by the user, not cut short")
+            self.assertEqual(sb.msgbox("错误")["visible"], "1")
+            self.assertEqual(demo.exit_routine_runs(), [])
+            self.assertEqual(demo.events(), ["created"], "no handler runs once the fault has begun")
+            sb.key("Return")
+            self.assertEqual(run.exit_code(), 4294967295)
+            self.assertEqual(demo.exit_routine_runs(), [])
 
 
 class StartUp(WineTestCase):

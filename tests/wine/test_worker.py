@@ -120,6 +120,22 @@ class WorkerRun(WineTestCase):
                 self.assertEqual(product.leftovers(), [])
                 self.assertEqual(product.close_requests(), 1)
 
+    @runs_on_x86
+    def test_desktop_folder_ending_in_a_second_byte_5c(self):
+        # "淺" is 9C 5C in code page 936: the desktop folder's path ends in a byte 0x5C that is no
+        # backslash. Joined without one, the shortcut's path would name "C:\淺Tandril.lnk", a file
+        # of another name that goes instead, while the shortcut stays.
+        with self.sandbox() as sb:
+            sb.move_desktop(os.path.join(sb.drive_c, "淺"))
+            product = install_product(sb)
+            self.assertEqual(sb.win(product.shortcut), "C:\\淺\\Tandril.lnk")
+            other = os.path.join(sb.drive_c, "淺Tandril.lnk")
+            with open(other, "wb") as f:
+                f.write(b"another program's file")
+            self.finish(sb, self.start_worker(sb), COMPLETION)
+            self.assertEqual(product.leftovers(), [])
+            self.assertTrue(os.path.exists(other), "a file of another name stays")
+
     def test_titles_that_differ_get_no_close_request(self):
         cases = (
             ("one blank", TITLE_START + " " + "%s"),
@@ -222,6 +238,31 @@ class WorkerRun(WineTestCase):
                                or p.startswith(product.start_menu_dir + os.sep)}
                 self.assertEqual(before - files_of(sb.drive_c, drive), uninstalled)
                 self.assertEqual(product.leftovers(), ["install_dir"])
+
+    @runs_on_x86
+    def test_installation_directory_on_a_share_whose_server_name_is_the_euro_sign(self):
+        # "€" is 0x80 in code page 936, a character of one byte, so the "\" after it ends the server
+        # name: a spelling of the share's root is refused and listed, and a folder below it goes.
+        for run_path, names_the_root in (("\\\\€\\share\\sub\\..", True), ("\\\\€\\share\\Tandril", False)):
+            with self.subTest(run_path=run_path), self.sandbox() as sb:
+                share = sb.network_share("€", "share")
+                for rel in ("keep.txt", "sub/keep.txt"):
+                    os.makedirs(os.path.dirname(os.path.join(share, rel)), exist_ok=True)
+                    with open(os.path.join(share, rel), "wb") as f:
+                        f.write(b"must stay")
+                product = install_product(sb, os.path.join(share, "Tandril"), run_path=run_path, product=False)
+                before = files_of(share)
+                installed = files_of(product.install_dir) | {product.install_dir}
+                run = self.start_worker(sb)
+                if names_the_root:
+                    # Python's GBK has no 0x80, so the box's text reads with U+FFFD in its place.
+                    self.finish(sb, run, listing_text(run_path.replace("€", "\ufffd")))
+                    self.assertEqual(files_of(share), before)
+                    self.assertEqual(product.leftovers(), ["install_dir"])
+                else:
+                    self.finish(sb, run, COMPLETION)
+                    self.assertEqual(files_of(share), before - installed)
+                    self.assertEqual(product.leftovers(), [])
 
     def test_installation_directory_longer_than_the_ansi_calls_take(self):
         with self.sandbox() as sb:
