@@ -30,18 +30,24 @@ int SkipComponent(const char*& p, bool slash, const LeadBytes& lead) {
     while (*p && *p != '\\' && !(slash && *p == '/')) p = NextCharacter(p, lead);
     return static_cast<int>(p - start);
 }
+
+const char* SkipBackslashes(const char* p) {
+    while (*p == '\\') ++p;
+    return p;
+}
 }  // namespace
 
 bool IsRefusedRoot(const char* path, const LeadBytes& lead) {
     if (!path || !path[0]) return false;
-    if (path[1] == ':' && (!path[2] || (path[2] == '\\' && !path[3]))) return true;
+    // Windows takes a run of separators as one, and Wine keeps a doubled one in the full form of
+    // a share's path: "C:\\" and "\\server\share\\" are roots all the same.
+    if (path[1] == ':' && !*SkipBackslashes(path + 2)) return true;
     if (path[0] == '\\' && !path[1]) return true;
     if (path[0] == '\\' && path[1] == '\\') {
         const char* p = path + 2;
         if (!SkipComponent(p, false, lead) || *p != '\\') return false;
-        ++p;
-        if (!SkipComponent(p, false, lead)) return false;
-        return !*p || (p[0] == '\\' && !p[1]);
+        p = SkipBackslashes(p);
+        return SkipComponent(p, false, lead) && !*SkipBackslashes(p);
     }
     return false;
 }

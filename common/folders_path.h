@@ -16,9 +16,9 @@ bool IsLeadByte(const LeadBytes& lead, unsigned char byte);
 const char* SkipBlanks(const char* path);
 
 // True for a path that names a whole drive or share, which a recursive delete must never take:
-// "C:" and "C:\" (any byte before the colon), "\", "\\server\share" with or without a trailing
-// backslash, and so the device forms "\\?\C:\" and "\\.\C:\". It looks at the bytes as written;
-// other spellings of a root ("C:/", "C:\.") show as roots only in their full form.
+// "C:" (any byte before the colon), "\", "\\server\share", each with or without backslashes after
+// it, and so the device forms "\\?\C:\" and "\\.\C:\". It looks at the bytes as written; other
+// spellings of a root ("C:/", "C:\.") show as roots only in their full form.
 bool IsRefusedRoot(const char* path, const LeadBytes& lead);
 
 // True for a path that names one place whatever the current directory: "X:\..." or

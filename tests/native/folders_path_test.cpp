@@ -55,6 +55,10 @@ const RuleCase RootCases[] = {
     {"a share of GBK names", "\\\\\xB7\xFE\xCE\xF1\xC6\xF7\\\xB9\xB2\xCF\xED", true},
     {"a share whose name ends in a second byte 0x5C", "\\\\server\\\x95\x5C", true},
     {"a share whose name holds a second byte 0x5C", "\\\\server\\\x95\x5Cx", true},
+    {"a drive and doubled backslashes", "C:\\\\", true},
+    {"a share and doubled backslashes", "\\\\server\\share\\\\", true},
+    {"doubled backslashes between server and share", "\\\\server\\\\share", true},
+    {"a GBK share with a second byte 0x5C, then doubled backslashes", "\\\\server\\\x95\x5C\\\\", true},
     {"device path of a drive root", "\\\\?\\C:\\", true},
     {"device namespace of a drive root", "\\\\.\\C:\\", true},
 
@@ -70,6 +74,8 @@ const RuleCase RootCases[] = {
     {"server without share", "\\\\server", false},
     {"server with a backslash but no share", "\\\\server\\", false},
     {"a folder in a share", "\\\\server\\share\\Tandril", false},
+    {"a folder after doubled backslashes", "\\\\server\\share\\\\Tandril", false},
+    {"a folder after a drive's doubled backslashes", "C:\\\\Tandril", false},
     {"a folder on a device path", "\\\\?\\C:\\Tandril", false},
     {"a GBK folder ending in a second byte 0x5C", "C:\\\x95\x5C", false},
 
@@ -84,7 +90,7 @@ const RuleCase RootCases[] = {
     {"a server named in half-width kana", "\\\\\xB1\\share", true, In932},
     {"the same bytes in 936, where 0xB1 takes the backslash", "\\\\\xB1\\share", false},
     {"a Shift-JIS server with a second byte 0x5C", "\\\\\x95\x5C\\share", true, In932},
-    {"the same bytes in 1252: a server and an empty share name", "\\\\\x95\x5C\\share", false, In1252},
+    {"the same bytes in 1252: a server, then two backslashes before the share", "\\\\\x95\x5C\\share", true, In1252},
 };
 
 class RootTable : public testing::TestWithParam<RuleCase> {};

@@ -25,9 +25,9 @@ ROOT_SPELLINGS = [
     b"//%s/share", b"//%s/share/", b"//%s/share/.", b"//%s/share/sub/..", b"\\\\%s\\SHARE\\sub\\..",
     b"  \\\\%s\\share\\sub\\..",
 ]
-# Wine drops a doubled separator from a drive's path but keeps it in a share's path (the full form of
-# "\\SERVER\share\\" stays so), and such a path then names nothing (error 123): whatever the rule
-# makes of these, nothing of the share may go.
+# Windows takes a run of separators as one, so these name the share's root too. Wine drops a doubled
+# separator from a drive's path but keeps it in a share's path (the full form of "\\SERVER\share\\"
+# stays so), and such a path then names nothing here (error 123): they are refused all the same.
 UNREACHABLE_SPELLINGS = [b"\\\\%s\\share\\\\", b"\\\\%s\\share\\\\sub\\..", b"\\\\%s\\\\share"]
 # A folder below the root, written in ways that Windows resolves to \\SERVER\share\Tandril.
 FOLDER_SPELLINGS = [
@@ -84,7 +84,7 @@ class ShareRemoval:
                 self.assertEqual(self.remaining(self.share), everything)
                 self.assertEqual(self.op("refused", arg(path))["refused"], "1")
 
-    def test_spellings_that_reach_nothing_under_wine_delete_nothing(self):
+    def test_spellings_with_doubled_separators_are_refused(self):
         for template in UNREACHABLE_SPELLINGS:
             path = self.spell(template)
             with self.subTest(path=path):
@@ -92,6 +92,7 @@ class ShareRemoval:
                 everything = self.remaining(self.share)
                 self.assertEqual(self.op("tree", arg(path))["result"], "0")
                 self.assertEqual(self.remaining(self.share), everything)
+                self.assertEqual(self.op("refused", arg(path))["refused"], "1")
 
     def test_a_folder_below_the_share_root_is_removed(self):
         for template in FOLDER_SPELLINGS:
