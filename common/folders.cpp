@@ -37,7 +37,8 @@ OwnedText SpecialFolderPath(SpecialFolderCode code, const char* name) {
 }
 
 bool PathIsGone(const char* path) {
-    if (!IsFullyQualified(path, SystemLeadBytes()) || GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
+    if (!IsFullyQualified(path, SystemLeadBytes())) return false;
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
