@@ -83,6 +83,16 @@ class OperationsCase(WineTestCase):
             f.write(gbk(data))
         return path
 
+    def make(self, root, entries):
+        """Files (with contents) and folders (names ending in "/") under root."""
+        for name in entries:
+            path = os.path.join(root, name)
+            if name.endswith("/"):
+                os.makedirs(path, exist_ok=True)
+            else:
+                self.write(path, name.encode("utf-8"))
+        return root
+
     def listing(self, path):
         """The entries FindFirstFileA lists in the folder, in its order: (name bytes, attributes)."""
         lines = [line.split("=", 1) for line in self.sb.wine(self.driver, "list", arg(path)).splitlines()]
@@ -418,16 +428,6 @@ class FileOperations(OperationsCase):
 class DirectoryRemoval(OperationsCase):
     def tree(self, path):
         return self.op("tree", arg(path))["result"] == "1"
-
-    def make(self, root, entries):
-        """Files (with contents) and folders (names ending in "/") under root."""
-        for name in entries:
-            path = os.path.join(root, name)
-            if name.endswith("/"):
-                os.makedirs(path, exist_ok=True)
-            else:
-                self.write(path, name.encode("utf-8"))
-        return root
 
 
     def test_read_only_file_deep_inside(self):

@@ -53,20 +53,12 @@ class ShareRemoval:
     def spell(self, template):
         return template % self.server_bytes
 
-    def fill(self, folder, entries):
-        for name in entries:
-            path = os.path.join(folder, name)
-            if name.endswith("/"):
-                os.makedirs(path, exist_ok=True)
-            else:
-                self.write(path, name.encode())
-
     def fresh_share(self):
         """Fills the share anew; returns what of it must stay, all but the folder "Tandril" below its root."""
         shutil.rmtree(os.path.join(self.share, "Tandril"), ignore_errors=True)
-        self.fill(self.share, SHARE_CONTENTS)
+        self.make(self.share, SHARE_CONTENTS)
         kept = self.remaining(self.share)
-        self.fill(os.path.join(self.share, "Tandril"), FOLDER_CONTENTS)
+        self.make(os.path.join(self.share, "Tandril"), FOLDER_CONTENTS)
         return kept
 
     def test_every_spelling_of_the_share_root_is_refused_and_keeps_everything(self):
