@@ -65,23 +65,16 @@ class ShareRemoval:
         self.fresh_share()
         root_listing = sorted(self.listing(self.spell(b"\\\\%s\\share")))
         self.assertIn((b"sentinel.txt", 0x20), root_listing, "the case needs the share reached by its server name")
-        for path in [self.spell(t) for t in ROOT_SPELLINGS] + self.other_spellings:
+        spellings = [(self.spell(t), True) for t in ROOT_SPELLINGS] + [(p, True) for p in self.other_spellings]
+        spellings += [(self.spell(t), False) for t in UNREACHABLE_SPELLINGS]
+        for path, reaches_share in spellings:
             with self.subTest(path=path):
                 self.fresh_share()   # each spelling meets the whole share, whatever the one before did
                 everything = self.remaining(self.share)
-                # Listed through the spelling, the share's root shows: that is what it names. (The
-                # driver's listing adds "\\*.*" itself.)
-                self.assertEqual(sorted(self.listing(path.strip(b" ").rstrip(b"\\/"))), root_listing)
-                self.assertEqual(self.op("tree", arg(path))["result"], "0")
-                self.assertEqual(self.remaining(self.share), everything)
-                self.assertEqual(self.op("refused", arg(path))["refused"], "1")
-
-    def test_spellings_with_doubled_separators_are_refused(self):
-        for template in UNREACHABLE_SPELLINGS:
-            path = self.spell(template)
-            with self.subTest(path=path):
-                self.fresh_share()
-                everything = self.remaining(self.share)
+                if reaches_share:
+                    # Listed through the spelling, the share's root shows: that is what it names.
+                    # (The driver's listing adds "\\*.*" itself.)
+                    self.assertEqual(sorted(self.listing(path.strip(b" ").rstrip(b"\\/"))), root_listing)
                 self.assertEqual(self.op("tree", arg(path))["result"], "0")
                 self.assertEqual(self.remaining(self.share), everything)
                 self.assertEqual(self.op("refused", arg(path))["refused"], "1")
