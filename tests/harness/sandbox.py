@@ -29,7 +29,8 @@ USER_LINKS = ["Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos"
 TEST_DIR = "tandril-test"   # on drive C: the programs under test (bin) and the harness's own files
 # The locales that tools/setup generates, and the ANSI code page (as Python names it) that each gives
 # Wine; the programs' own is 936.
-CODE_PAGES = {"zh_CN.UTF-8": "gbk", "en_US.UTF-8": "cp1252", "ja_JP.UTF-8": "cp932"}
+CODE_PAGES = {"zh_CN.UTF-8": "gbk", "en_US.UTF-8": "cp1252", "ja_JP.UTF-8": "cp932", "ko_KR.UTF-8": "cp949",
+              "ru_RU.UTF-8": "cp1251", "hi_IN.UTF-8": "utf-8"}
 DEFAULT_LOCALE = "zh_CN.UTF-8"
 EXPLORER = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
 PORTS = ["%s%d" % (kind, n) for kind in ("com", "lpt") for n in range(1, 257)]   # every name Wine gives a port
