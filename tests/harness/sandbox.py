@@ -103,7 +103,8 @@ class Sandbox:
         self.display = display
         self.locale = locale
         self.encoding = CODE_PAGES[locale]
-        self._desktop = None
+        self._desktop = self._programs = None
+        self.shares = {}   # folder -> the Windows path of its share, for win()
 
     # --- set-up and clean-up -------------------------------------------------------------
     def __enter__(self):
@@ -188,29 +189,39 @@ class Sandbox:
         return self._desktop or os.path.join(self.user_dir, "Desktop")
 
     def move_desktop(self, folder, spelled=None):
-        """Makes `folder`, on a drive of the sandbox, the user's desktop folder, as moving it in
-        Explorer would: every program started from now on finds it there. `spelled` is the path as
-        the registry holds it, if not the folder's plain Windows path."""
+        """Makes `folder`, on a drive or share of the sandbox, the user's desktop folder, as moving
+        it in Explorer would: every program started from now on finds it there. `spelled` is the
+        path as the registry holds it, if not the folder's plain Windows path."""
+        self._desktop = self._move_user_folder("Desktop", folder, spelled)
+
+    def move_programs(self, folder, spelled=None):
+        """The same for the start menu's programs folder (CSIDL_PROGRAMS)."""
+        self._programs = self._move_user_folder("Programs", folder, spelled)
+
+    def _move_user_folder(self, value, folder, spelled):
         os.makedirs(folder, exist_ok=True)
         path = spelled or self.win(folder)
         assert path.rstrip("\\") == self.win(folder), "%s is not the path of %s" % (path, folder)
-        self.reg_add(EXPLORER + "User Shell Folders", "Desktop", path, kind="REG_EXPAND_SZ")
-        self.reg_add(EXPLORER + "Shell Folders", "Desktop", path)
-        self._desktop = folder
+        self.reg_add(EXPLORER + "User Shell Folders", value, path, kind="REG_EXPAND_SZ")
+        self.reg_add(EXPLORER + "Shell Folders", value, path)
+        return folder
 
     @property
     def programs_dir(self):
-        return os.path.join(self.user_dir, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs")
+        return self._programs or os.path.join(self.user_dir, "AppData", "Roaming", "Microsoft", "Windows",
+                                              "Start Menu", "Programs")
 
     def win(self, path):
-        """The Windows path of a Unix path on one of the sandbox's drives; anything else is refused,
-        since no drive of the sandbox reaches it."""
+        """The Windows path of a Unix path on one of the sandbox's drives or shares; anything else
+        is refused, since nothing of the sandbox reaches it."""
         path = os.path.abspath(path)
-        for letter, folder in self.drives.items():
+        roots = [(letter + ":\\", folder) for letter, folder in self.drives.items()]
+        roots += [(root + "\\", folder) for folder, root in self.shares.items()]
+        for root, folder in roots:
             rel = os.path.relpath(path, folder)
             if rel != ".." and not rel.startswith(".." + os.sep):
-                return letter + ":\\" + ("" if rel == "." else rel.replace("/", "\\"))
-        raise ValueError("%s is on no drive of the sandbox" % path)
+                return root + ("" if rel == "." else rel.replace("/", "\\"))
+        raise ValueError("%s is on no drive or share of the sandbox" % path)
 
     def exe(self, name):
         """The Windows path of one of the build's programs, as copied onto drive C."""
@@ -239,6 +250,7 @@ class Sandbox:
         servers = os.path.join(self.prefix, "dosdevices", "unc", server)
         os.makedirs(servers, exist_ok=True)
         os.symlink(folder, os.path.join(servers, share))
+        self.shares[folder] = "\\\\%s\\%s" % (server, share)
         return folder
 
     # --- processes --------------------------------------------------------------------------

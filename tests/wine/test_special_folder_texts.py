@@ -1,0 +1,105 @@
+"""The worker end to end where its special folders, the desktop and the start menu's programs folder,
+have paths that the system's ANSI code page cannot hand over as they are.
+
+SHGetSpecialFolderPathA converts a folder's path by best fit and cuts it at MAX_PATH bytes, with no
+terminating NUL. In code page 1252 a profile "C:\\Łukasz" reads as "C:\\Lukasz", another user's folder;
+in 949 a programs folder of 152 UTF-16 units takes 280 bytes, and its first 260 name a folder two
+levels above it. Through such a text the worker would delete another place's shortcut and start-menu
+folder and say the uninstall is done, while its own stay. Its own must go by a spelling that names
+them exactly (the path itself or its short form) or, where there is none, stay and be listed, with
+"?" for each character the code page lacks; the other place is never touched."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
+from case import WineTestCase, runs_on_x86  # noqa: E402
+from fixture import COMPLETION, LEFTOVER_HEADER, install_product, place_worker  # noqa: E402
+
+HANGUL = "가" * 64   # 64 UTF-16 units, 128 bytes in code page 949; a Unix name takes 192 bytes of its 255
+
+
+def profile(root):
+    """The desktop and the programs folder of a profile at `root`, where Windows puts them."""
+    return os.path.join(root, "Desktop"), os.path.join(root, "Start Menu", "Programs")
+
+
+def on_share(server):
+    return lambda sb: profile(sb.network_share(server, "profile"))
+
+
+# Per case: the locale; where the user's desktop (None: where Wine puts it) and programs folder are;
+# the look-alike's desktop and programs folder, each of which gets the product's shortcut or start-menu
+# folder of its own; what of the product stays (InstalledProduct.leftovers); the box's lines for it.
+CASES = {
+    # Ł is not in 1252 and reads as L. The short form, C:\_UKA~INY\... under Wine, converts exactly.
+    "profile": ("en_US.UTF-8", lambda sb: profile(os.path.join(sb.drive_c, "Łukasz")),
+                lambda sb: profile(os.path.join(sb.drive_c, "Lukasz")), [], []),
+    # A server's name has no short form, so the folders below it have no spelling in 1252 at all.
+    "profile_on_a_server": ("en_US.UTF-8", on_share("Łukasz-pc"), on_share("Lukasz-pc"), ["start_menu", "shortcut"],
+                            ["\\\\?ukasz-pc\\profile\\Start Menu\\Programs\\OrvellePC\\Tandril",
+                             "\\\\?ukasz-pc\\profile\\Desktop\\Tandril.lnk"]),
+    # Every character converts exactly, but the text is longer than the 260 bytes that
+    # SHGetSpecialFolderPathA fills: C:\HANGUL\HANGUL, which the cut text names, is the look-alike.
+    "programs_longer_than_the_ansi_buffer": (
+        "ko_KR.UTF-8", lambda sb: (None, os.path.join(sb.drive_c, HANGUL, HANGUL, "Start Menu", "Programs")),
+        lambda sb: (None, os.path.join(sb.drive_c, HANGUL, HANGUL)), [], []),
+}
+
+
+def write(path, data=b"must stay"):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+class SpecialFolderTexts(WineTestCase):
+    maxDiff = None
+
+    def uninstall(self, sb):
+        """Runs the worker as the launcher leaves it; returns the text of its completion box,
+        dismissed with a real key press once read."""
+        run = sb.run_program(place_worker(sb))
+        text = sb.wait_msgbox("信息：")["text"]
+        sb.key("Return")
+        self.assertEqual(run.exit_code(), 0)
+        return text
+
+    def check(self, name):
+        locale, folders, look_alike, stays, listed = CASES[name]
+        with self.sandbox(locale) as sb:
+            desktop, programs = folders(sb)
+            if desktop:
+                sb.move_desktop(desktop)
+            sb.move_programs(programs)
+            product = install_product(sb)
+            other_desktop, other_programs = look_alike(sb)
+            others = [os.path.join(other_programs, "OrvellePC", "Tandril", leaf)
+                      for leaf in ("Tandril.lnk", "卸载 Tandril.lnk")]
+            others += [os.path.join(other_desktop, "Tandril.lnk")] if other_desktop else []
+            for path in others:
+                write(path)
+            self.assertNotIn(product.shortcut, others)
+            self.assertNotIn(product.start_menu_dir, [os.path.dirname(p) for p in others])
+
+            text = self.uninstall(sb)
+            expected = COMPLETION + ("\r\n\r\n" + LEFTOVER_HEADER + "".join("\r\n" + p for p in listed) if listed else "")
+            # One comparison, so that a failure shows all three: what of the look-alike went, what of
+            # the product stayed, and what the box said about it.
+            self.assertEqual(([p for p in others if not os.path.exists(p)], product.leftovers(), text),
+                             ([], stays, sb.shown(expected)))
+            self.assertTrue(os.path.isdir(product.family_dir), "OrvellePC stays in the start menu")
+
+    @runs_on_x86
+    def test_profile_whose_name_the_code_page_cannot_spell(self):
+        self.check("profile")
+
+    def test_profile_on_a_server_whose_name_the_code_page_cannot_spell(self):
+        self.check("profile_on_a_server")
+
+    def test_programs_folder_longer_in_bytes_than_the_ansi_buffer(self):
+        self.check("programs_longer_than_the_ansi_buffer")
+
+
+if __name__ == "__main__":
+    unittest.main()
