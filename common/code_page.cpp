@@ -113,3 +113,21 @@ wchar_t* ExactWideText(const char* text) {
     }
     return wide;
 }
+
+wchar_t* WholeWideText(WideTextCall call, size_t& length) {
+    length = 0;
+    DWORD capacity = MAX_PATH + 1;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        wchar_t* buffer = static_cast<wchar_t*>(AllocBlock(capacity * sizeof(wchar_t)));
+        DWORD n = call(buffer, capacity);
+        if (n && n < capacity) {
+            length = WideLength(buffer, n);
+            buffer[length] = 0;
+            return buffer;
+        }
+        FreeBlock(buffer);
+        if (!n) return nullptr;
+        capacity = n > capacity ? n : capacity * 2;
+    }
+    return nullptr;
+}

@@ -37,21 +37,5 @@ size_t WideLength(const wchar_t* text, size_t capacity);
 // returns the units written without the NUL, 0 on failure, or, when the text does not fit, the
 // capacity it needs (or the whole capacity, cut). The call is repeated with a larger buffer until
 // the text fits. nullptr on failure; `length` is then 0.
-template <typename Call>
-wchar_t* WholeWideText(Call call, size_t& length) {
-    length = 0;
-    unsigned long capacity = 261;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        wchar_t* buffer = static_cast<wchar_t*>(AllocBlock(capacity * sizeof(wchar_t)));
-        unsigned long n = call(buffer, capacity);
-        if (n && n < capacity) {
-            length = WideLength(buffer, n);
-            buffer[length] = 0;
-            return buffer;
-        }
-        FreeBlock(buffer);
-        if (!n) return nullptr;
-        capacity = n > capacity ? n : capacity * 2;
-    }
-    return nullptr;
-}
+typedef unsigned long (*WideTextCall)(wchar_t* buffer, unsigned long capacity);
+wchar_t* WholeWideText(WideTextCall call, size_t& length);

@@ -21,9 +21,9 @@ OwnedText GetSpecialFolder(SpecialFolderCode code) {
     size_t length = 0;
     wchar_t* folder = nullptr;
     if (code >= 1 && code <= 8) folder = ShellFolder(csidl[code - 1], length);
-    else if (code == 9) folder = WholeWideText([](wchar_t* b, DWORD n) { return GetWindowsDirectoryW(b, n); }, length);
-    else if (code == 10) folder = WholeWideText([](wchar_t* b, DWORD n) { return GetSystemDirectoryW(b, n); }, length);
-    else if (code == 11) folder = WholeWideText([](wchar_t* b, DWORD n) { return GetTempPathW(n, b); }, length);
+    else if (code == 9) folder = WholeWideText([](wchar_t* b, DWORD n) -> DWORD { return GetWindowsDirectoryW(b, n); }, length);
+    else if (code == 10) folder = WholeWideText([](wchar_t* b, DWORD n) -> DWORD { return GetSystemDirectoryW(b, n); }, length);
+    else if (code == 11) folder = WholeWideText([](wchar_t* b, DWORD n) -> DWORD { return GetTempPathW(n, b); }, length);
     OwnedText path = nullptr;
     if (length) {
         // The one backslash at the end is decided on the Unicode text, where a backslash is never

@@ -85,7 +85,7 @@ void InitRuntime() {
     // Unicode, whole: no conversion stands between it and the directory set, and in UTF-16 a
     // backslash is never the second half of another character.
     size_t length = 0;
-    wchar_t* path = WholeWideText([](wchar_t* b, DWORD n) { return GetModuleFileNameW(nullptr, b, n); }, length);
+    wchar_t* path = WholeWideText([](wchar_t* b, DWORD n) -> DWORD { return GetModuleFileNameW(nullptr, b, n); }, length);
     size_t lastBackslash = length;
     for (size_t i = 0; i < length; ++i)
         if (path[i] == L'\\') lastBackslash = i;
