@@ -8,6 +8,7 @@ levels above it. Through such a text the worker would delete another place's sho
 folder and say the uninstall is done, while its own stay. Its own must go by a spelling that names
 them exactly (the path itself or its short form) or, where there is none, stay and be listed, with
 "?" for each character the code page lacks; the other place is never touched."""
+import collections
 import os
 import sys
 import unittest
@@ -16,7 +17,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 from case import WineTestCase, runs_on_x86  # noqa: E402
 from fixture import COMPLETION, LEFTOVER_HEADER, install_product, place_worker  # noqa: E402
 
-HANGUL = "가" * 64   # 64 UTF-16 units, 128 bytes in code page 949; a Unix name takes 192 bytes of its 255
+HANGUL = "가" * 64   # 64 UTF-16 units, 128 bytes in code page 949; as a Unix name 192 bytes of the 255 allowed
+HANGUL_80 = "가" * 80
 
 
 def profile(root):
@@ -28,23 +30,42 @@ def on_share(server):
     return lambda sb: profile(sb.network_share(server, "profile"))
 
 
-# Per case: the locale; where the user's desktop (None: where Wine puts it) and programs folder are;
-# the look-alike's desktop and programs folder, each of which gets the product's shortcut or start-menu
-# folder of its own; what of the product stays (InstalledProduct.leftovers); the box's lines for it.
+# locale: the sandbox's; folders(sb): the user's desktop (None: where Wine puts it) and programs folder;
+# look_alike(sb): a desktop (or None) and a programs folder that each get a shortcut or start-menu
+# folder of the product's names; stays: what of the product stays (InstalledProduct.leftovers);
+# listed(product): the paths the box lists for it, as Windows texts.
+Case = collections.namedtuple("Case", "locale folders look_alike stays listed")
 CASES = {
-    # Ł is not in 1252 and reads as L. The short form, C:\_UKA~INY\... under Wine, converts exactly.
-    "profile": ("en_US.UTF-8", lambda sb: profile(os.path.join(sb.drive_c, "Łukasz")),
-                lambda sb: profile(os.path.join(sb.drive_c, "Lukasz")), [], []),
-    # A server's name has no short form, so the folders below it have no spelling in 1252 at all.
-    "profile_on_a_server": ("en_US.UTF-8", on_share("Łukasz-pc"), on_share("Lukasz-pc"), ["start_menu", "shortcut"],
-                            ["\\\\?ukasz-pc\\profile\\Start Menu\\Programs\\OrvellePC\\Tandril",
-                             "\\\\?ukasz-pc\\profile\\Desktop\\Tandril.lnk"]),
-    # Every character converts exactly, but the text is longer than the 260 bytes that
-    # SHGetSpecialFolderPathA fills: C:\HANGUL\HANGUL, which the cut text names, is the look-alike.
-    "programs_longer_than_the_ansi_buffer": (
+    # Ł is not in 1252 and reads as L. The short forms, C:\_UKA~INY\... under Wine, convert exactly.
+    "profile": Case("en_US.UTF-8", lambda sb: profile(os.path.join(sb.drive_c, "Łukasz")),
+                    lambda sb: profile(os.path.join(sb.drive_c, "Lukasz")), [], lambda product: []),
+    # A server's name has no short form, so nothing below it has a spelling in 1252.
+    "profile_on_a_server": Case(
+        "en_US.UTF-8", on_share("Łukasz-pc"), on_share("Lukasz-pc"), ["start_menu", "shortcut"],
+        lambda product: ["\\\\?ukasz-pc\\profile\\Start Menu\\Programs\\OrvellePC\\Tandril",
+                         "\\\\?ukasz-pc\\profile\\Desktop\\Tandril.lnk"]),
+    # Every character converts exactly, but the programs folder (152 units) takes 280 bytes, more than
+    # the 260 that SHGetSpecialFolderPathA fills; the first 260 are C:\HANGUL\HANGUL, the look-alike.
+    "programs_longer_than_the_ansi_buffer": Case(
         "ko_KR.UTF-8", lambda sb: (None, os.path.join(sb.drive_c, HANGUL, HANGUL, "Start Menu", "Programs")),
-        lambda sb: (None, os.path.join(sb.drive_c, HANGUL, HANGUL)), [], []),
+        lambda sb: (None, os.path.join(sb.drive_c, HANGUL, HANGUL)), [], lambda product: []),
+    # The same with a programs folder of 254 units (494 bytes), whose start-menu folder, at 272 units,
+    # is longer than the ANSI calls take: it stays and is listed. Cut at 260 bytes the folder reads
+    # C:\HANGUL_80\(48 characters), the look-alike.
+    "start_menu_folder_longer_than_the_ansi_calls_take": Case(
+        "ko_KR.UTF-8", lambda sb: (None, os.path.join(sb.drive_c, HANGUL_80, HANGUL_80, HANGUL_80, "Programs")),
+        lambda sb: (None, os.path.join(sb.drive_c, HANGUL_80, HANGUL_80[:48])), ["start_menu"],
+        lambda product: [product.sandbox.win(product.start_menu_dir)]),
 }
+
+
+def box_text(sb, listed):
+    """The completion box's text, as the probe reads it, when these paths stay: the programs' own
+    texts are code-page-936 bytes, a listed path is in the sandbox's code page."""
+    text = COMPLETION.encode("gbk")
+    if listed:
+        text += ("\r\n\r\n" + LEFTOVER_HEADER).encode("gbk") + b"".join(b"\r\n" + p.encode(sb.encoding) for p in listed)
+    return sb.probe("shown", "hex:" + text.hex())["text"]
 
 
 def write(path, data=b"must stay"):
@@ -66,14 +87,14 @@ class SpecialFolderTexts(WineTestCase):
         return text
 
     def check(self, name):
-        locale, folders, look_alike, stays, listed = CASES[name]
-        with self.sandbox(locale) as sb:
-            desktop, programs = folders(sb)
+        case = CASES[name]
+        with self.sandbox(case.locale) as sb:
+            desktop, programs = case.folders(sb)
             if desktop:
                 sb.move_desktop(desktop)
             sb.move_programs(programs)
             product = install_product(sb)
-            other_desktop, other_programs = look_alike(sb)
+            other_desktop, other_programs = case.look_alike(sb)
             others = [os.path.join(other_programs, "OrvellePC", "Tandril", leaf)
                       for leaf in ("Tandril.lnk", "卸载 Tandril.lnk")]
             others += [os.path.join(other_desktop, "Tandril.lnk")] if other_desktop else []
@@ -83,11 +104,10 @@ class SpecialFolderTexts(WineTestCase):
             self.assertNotIn(product.start_menu_dir, [os.path.dirname(p) for p in others])
 
             text = self.uninstall(sb)
-            expected = COMPLETION + ("\r\n\r\n" + LEFTOVER_HEADER + "".join("\r\n" + p for p in listed) if listed else "")
             # One comparison, so that a failure shows all three: what of the look-alike went, what of
             # the product stayed, and what the box said about it.
             self.assertEqual(([p for p in others if not os.path.exists(p)], product.leftovers(), text),
-                             ([], stays, sb.shown(expected)))
+                             ([], case.stays, box_text(sb, case.listed(product))))
             self.assertTrue(os.path.isdir(product.family_dir), "OrvellePC stays in the start menu")
 
     @runs_on_x86
@@ -99,6 +119,9 @@ class SpecialFolderTexts(WineTestCase):
 
     def test_programs_folder_longer_in_bytes_than_the_ansi_buffer(self):
         self.check("programs_longer_than_the_ansi_buffer")
+
+    def test_start_menu_folder_longer_than_the_ansi_calls_take(self):
+        self.check("start_menu_folder_longer_than_the_ansi_calls_take")
 
 
 if __name__ == "__main__":
