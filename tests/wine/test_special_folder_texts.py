@@ -16,6 +16,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 from case import WineTestCase, runs_on_x86  # noqa: E402
 from fixture import COMPLETION, LEFTOVER_HEADER, install_product, place_worker  # noqa: E402
+from sandbox import EXPLORER  # noqa: E402
 
 HANGUL = "가" * 64   # 64 UTF-16 units, 128 bytes in code page 949; as a Unix name 192 bytes of the 255 allowed
 HANGUL_80 = "가" * 80
@@ -95,11 +96,7 @@ class SpecialFolderTexts(WineTestCase):
             sb.move_programs(programs)
             product = install_product(sb)
             other_desktop, other_programs = case.look_alike(sb)
-            others = [os.path.join(other_programs, "OrvellePC", "Tandril", leaf)
-                      for leaf in ("Tandril.lnk", "卸载 Tandril.lnk")]
-            others += [os.path.join(other_desktop, "Tandril.lnk")] if other_desktop else []
-            for path in others:
-                write(path)
+            others = self.others([other_desktop] if other_desktop else [], [other_programs])
             self.assertNotIn(product.shortcut, others)
             self.assertNotIn(product.start_menu_dir, [os.path.dirname(p) for p in others])
 
@@ -109,6 +106,16 @@ class SpecialFolderTexts(WineTestCase):
             self.assertEqual(([p for p in others if not os.path.exists(p)], product.leftovers(), text),
                              ([], case.stays, box_text(sb, case.listed(product))))
             self.assertTrue(os.path.isdir(product.family_dir), "OrvellePC stays in the start menu")
+
+    def others(self, desktops, programs_folders):
+        """A shortcut of the product's name in each desktop folder and a start-menu folder of its
+        names in each programs folder, made now; their paths."""
+        paths = [os.path.join(folder, "Tandril.lnk") for folder in desktops]
+        paths += [os.path.join(folder, "OrvellePC", "Tandril", leaf) for folder in programs_folders
+                  for leaf in ("Tandril.lnk", "卸载 Tandril.lnk")]
+        for path in paths:
+            write(path)
+        return paths
 
     @runs_on_x86
     def test_profile_whose_name_the_code_page_cannot_spell(self):
@@ -122,6 +129,26 @@ class SpecialFolderTexts(WineTestCase):
 
     def test_start_menu_folder_longer_than_the_ansi_calls_take(self):
         self.check("start_menu_folder_longer_than_the_ansi_calls_take")
+
+    def test_folders_that_are_not_there(self):
+        # Wine's SHGetSpecialFolderPathW fails for a folder that does not exist (error 3), though it
+        # has written the folder's path into the buffer. The worker then has no folder: it deletes
+        # nothing by the bare names, which would resolve against its current directory (C:\ here)
+        # or the look-alike's, and the box lists the bare names. The product's shortcut and
+        # start-menu folder, where Wine puts them, are no longer the user's, and stay.
+        with self.sandbox("en_US.UTF-8") as sb:
+            product = install_product(sb)
+            for value, path in (("Desktop", "C:\\Łukasz\\Desktop"),
+                                ("Programs", "C:\\Łukasz\\Start Menu\\Programs")):
+                sb.reg_add(EXPLORER + "User Shell Folders", value, path, kind="REG_EXPAND_SZ")
+                sb.reg_add(EXPLORER + "Shell Folders", value, path)
+            look_alike_desktop, look_alike_programs = profile(os.path.join(sb.drive_c, "Lukasz"))
+            others = self.others([sb.drive_c, sb.temp_dir, look_alike_desktop],
+                                 [sb.drive_c, sb.temp_dir, look_alike_programs])
+            text = self.uninstall(sb)
+            self.assertEqual(([p for p in others if not os.path.exists(p)], product.leftovers(), text),
+                             ([], ["start_menu", "shortcut"], box_text(sb, ["OrvellePC\\Tandril", "Tandril.lnk"])))
+            self.assertFalse(os.path.exists(os.path.join(sb.drive_c, "Łukasz")), "the worker makes no folder")
 
 
 if __name__ == "__main__":
