@@ -6,8 +6,8 @@ terminating NUL. In code page 1252 a profile "C:\\Łukasz" reads as "C:\\Lukasz"
 in 949 a programs folder of 152 UTF-16 units takes 280 bytes, and its first 260 name a folder two
 levels above it. Through such a text the worker would delete another place's shortcut and start-menu
 folder and say the uninstall is done, while its own stay. Its own must go by a spelling that names
-them exactly (the path itself or its short form) or, where there is none, stay and be listed, with
-"?" for each character the code page lacks; the other place is never touched."""
+them exactly (the path itself, whole, or its short form), or else stay and be listed, with "?" for
+each character the code page lacks; the other place is never touched."""
 import collections
 import os
 import sys
@@ -47,6 +47,7 @@ CASES = {
                          "\\\\?ukasz-pc\\profile\\Desktop\\Tandril.lnk"]),
     # Every character converts exactly, but the programs folder (152 units) takes 280 bytes, more than
     # the 260 that SHGetSpecialFolderPathA fills; the first 260 are C:\HANGUL\HANGUL, the look-alike.
+    # Taken whole, it reaches the ANSI calls, which count MAX_PATH in characters.
     "programs_longer_than_the_ansi_buffer": Case(
         "ko_KR.UTF-8", lambda sb: (None, os.path.join(sb.drive_c, HANGUL, HANGUL, "Start Menu", "Programs")),
         lambda sb: (None, os.path.join(sb.drive_c, HANGUL, HANGUL)), [], lambda product: []),
