@@ -1,0 +1,122 @@
+"""The worker end to end where the installation directory's text, as the registry keeps it, is not
+what the ANSI calls hand over.
+
+The registry keeps "RunPath" in UTF-16. Read through the ANSI calls, an expandable text holding
+two-byte characters comes back cut (ExpandEnvironmentStringsA answers its size query in UTF-16
+units, not bytes), and a text written by a Unicode installer comes back converted by best fit (in
+936 `â` reads as `a`, in 949 the won sign as "\\", in 1251 the fullwidth ＼ and ． as "\\" and ".").
+Either way the text names another place: the parent of the installation, a look-alike folder beside
+it, the folder above it. The worker must remove the installation it names (by its short form, when
+the code page cannot spell it), touch nothing else, and say truthfully what stayed. The worker's
+texts are code-page-936 bytes, so outside 936 its box shows them as that code page reads them
+(Sandbox.shown)."""
+import os
+import shutil
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
+from case import WineTestCase, runs_on_x86  # noqa: E402
+from fixture import COMPLETION, LEFTOVER_HEADER, install_product, place_worker, program_files  # noqa: E402
+from test_code_pages import files_of, write  # noqa: E402
+
+# Per code page, a folder name of three characters that take two bytes each there (three UTF-16
+# units, six bytes): the ANSI expansion comes back three bytes short, which is exactly "\v1".
+TWO_BYTE_FOLDERS = (
+    ("ko_KR.UTF-8", "오르벨"),
+    ("ja_JP.UTF-8", "オベル"),
+    ("hi_IN.UTF-8", "Évêché"),   # UTF-8: É, ê and é take two bytes each
+)
+EXPANDABLE_LEAVES = (
+    "v1",        # cut by three bytes, the text names the parent, where a folder "Other" lies beside
+    "Tandril",   # cut, it names no folder at all, which must not read as a removal
+)
+
+W, FW_BACKSLASH, FW_DOT = "\u20a9", "\uff3c", "\uff0e"
+# Per code page: the folder of the case (below drive C), the installation below it as the Unicode
+# installer named it, the place its best-fit reading names, and how the box spells the installation
+# where the code page lacks a character.
+UNICODE_RUN_PATHS = (
+    ("zh_CN.UTF-8", "Games", "Câche", "Cache", "C?che"),
+    ("ko_KR.UTF-8", "Program Files/OrvellePC", "Tandril" + W + ".." + W + "Other", "Other", "Tandril?..?Other"),
+    ("ru_RU.UTF-8", "Program Files/OrvellePC", "Tandril" + FW_BACKSLASH + FW_DOT * 2, ".", "Tandril???"),
+)
+
+
+def fill(folder):
+    """A folder full of someone's files, as a test's sentinel."""
+    for rel in ("keep.txt", "data/keep.bin", "data/deep/keep.txt"):
+        write(os.path.join(folder, rel))
+
+
+class RunPathTexts(WineTestCase):
+    maxDiff = None
+
+    def uninstall(self, sb):
+        """Runs the worker as the launcher leaves it; returns the text of its completion box,
+        dismissed with a real key press once read."""
+        run = sb.run_program(place_worker(sb))
+        text = sb.wait_msgbox("信息：")["text"]
+        sb.key("Return")
+        self.assertEqual(run.exit_code(), 0)
+        return text
+
+    def check_expandable(self, locale, folder_name):
+        for leaf in EXPANDABLE_LEAVES:
+            with self.subTest(locale=locale, leaf=leaf), self.sandbox(locale) as sb:
+                folder = os.path.join(program_files(sb), folder_name)
+                fill(os.path.join(folder, "Other"))
+                product = install_product(sb, os.path.join(folder, leaf), run_value_kind="REG_EXPAND_SZ",
+                                          run_path="%ProgramFiles%\\" + folder_name + "\\" + leaf)
+                beside = files_of(folder, leaving_out=product.install_dir)
+
+                text = self.uninstall(sb)
+                self.assertEqual(files_of(folder, leaving_out=product.install_dir), beside,
+                                 "nothing beside the installation goes")
+                self.assertEqual(product.leftovers(), [])
+                self.assertEqual(product.close_requests(), 1, "the close request reached the product")
+                self.assertEqual(text, sb.shown(COMPLETION))
+
+    @runs_on_x86
+    def test_expandable_run_path_with_two_byte_characters_in_936(self):
+        self.check_expandable("zh_CN.UTF-8", "奥维尔")
+
+    def test_expandable_run_path_with_two_byte_characters_in_other_code_pages(self):
+        for locale, folder_name in TWO_BYTE_FOLDERS:
+            self.check_expandable(locale, folder_name)
+
+    def test_unicode_run_path_is_removed_by_its_short_form(self):
+        # The product stays out: it takes its folder from an ANSI command line, read by best fit too.
+        for locale, top_rel, install_rel, look_alike_rel, _ in UNICODE_RUN_PATHS:
+            with self.subTest(locale=locale), self.sandbox(locale) as sb:
+                top = os.path.join(sb.drive_c, top_rel)
+                fill(os.path.join(top, look_alike_rel))
+                product = install_product(sb, os.path.join(top, install_rel), product=False)
+                before = files_of(top, leaving_out=product.install_dir)
+
+                text = self.uninstall(sb)
+                self.assertEqual(files_of(top, leaving_out=product.install_dir), before,
+                                 "the look-alike place and everything beside stay")
+                self.assertEqual(product.leftovers(), [])
+                self.assertEqual(text, sb.shown(COMPLETION))
+
+    def test_unicode_run_path_that_names_nothing_is_listed_with_question_marks(self):
+        # No such directory: it has no short form either, so nothing may be removed through it, and
+        # the rest of the uninstall goes on.
+        for locale, top_rel, install_rel, look_alike_rel, shown_rel in UNICODE_RUN_PATHS:
+            with self.subTest(locale=locale), self.sandbox(locale) as sb:
+                top = os.path.join(sb.drive_c, top_rel)
+                fill(os.path.join(top, look_alike_rel))
+                product = install_product(sb, os.path.join(top, install_rel), product=False)
+                shutil.rmtree(product.install_dir)
+                before = files_of(top)
+
+                text = self.uninstall(sb)
+                self.assertEqual(files_of(top), before, "nothing is removed")
+                self.assertEqual(product.leftovers(), [])
+                listed = sb.win(os.path.join(top, shown_rel))
+                self.assertEqual(text, sb.shown(COMPLETION + "\r\n\r\n" + LEFTOVER_HEADER + "\r\n" + listed))
+
+
+if __name__ == "__main__":
+    unittest.main()
