@@ -34,13 +34,25 @@ EXPANDABLE_LEAVES = (
 
 W, FW_BACKSLASH, FW_DOT = "\u20a9", "\uff3c", "\uff0e"
 # Per code page: the folder of the case (below drive C), the installation below it as the Unicode
-# installer named it, the place its best-fit reading names, and how the box spells the installation
-# where the code page lacks a character.
-UNICODE_RUN_PATHS = (
-    ("zh_CN.UTF-8", "Games", "Câche", "Cache", "C?che"),
-    ("ko_KR.UTF-8", "Program Files/OrvellePC", "Tandril" + W + ".." + W + "Other", "Other", "Tandril?..?Other"),
-    ("ru_RU.UTF-8", "Program Files/OrvellePC", "Tandril" + FW_BACKSLASH + FW_DOT * 2, ".", "Tandril???"),
+# installer named it, the place its best-fit reading names, how the box spells the installation
+# where the code page lacks a character, and the kind of value RunPath is stored as.
+CACHE_IN_936 = ("zh_CN.UTF-8", "Games", "Câche", "Cache", "C?che", "REG_SZ")
+UNICODE_RUN_PATHS_ELSEWHERE = (
+    ("ko_KR.UTF-8", "Program Files/OrvellePC", "Tandril" + W + ".." + W + "Other", "Other", "Tandril?..?Other",
+     "REG_SZ"),
+    ("ru_RU.UTF-8", "Program Files/OrvellePC", "Tandril" + FW_BACKSLASH + FW_DOT * 2, ".", "Tandril???", "REG_SZ"),
+    # Expanded whole, the text still holds what the code page lacks.
+    ("en_US.UTF-8", "Program Files/OrvellePC", "Tandril" + FW_BACKSLASH + FW_DOT * 2, ".", "Tandril???",
+     "REG_EXPAND_SZ"),
 )
+UNICODE_RUN_PATHS = (CACHE_IN_936,) + UNICODE_RUN_PATHS_ELSEWHERE
+
+
+def stored_run_path(sb, install_dir, kind):
+    """RunPath as the installer stored it: the directory's path, or that path to be expanded from
+    %SystemDrive%."""
+    path = sb.win(install_dir)
+    return path if kind == "REG_SZ" else "%SystemDrive%" + path[len("C:"):]
 
 
 def fill(folder):
@@ -85,29 +97,40 @@ class RunPathTexts(WineTestCase):
         for locale, folder_name in TWO_BYTE_FOLDERS:
             self.check_expandable(locale, folder_name)
 
-    def test_unicode_run_path_is_removed_by_its_short_form(self):
+    def check_short_form(self, locale, top_rel, install_rel, look_alike_rel, _, kind):
         # The product stays out: it takes its folder from an ANSI command line, read by best fit too.
-        for locale, top_rel, install_rel, look_alike_rel, _ in UNICODE_RUN_PATHS:
-            with self.subTest(locale=locale), self.sandbox(locale) as sb:
-                top = os.path.join(sb.drive_c, top_rel)
-                fill(os.path.join(top, look_alike_rel))
-                product = install_product(sb, os.path.join(top, install_rel), product=False)
-                before = files_of(top, leaving_out=product.install_dir)
+        with self.subTest(locale=locale), self.sandbox(locale) as sb:
+            top = os.path.join(sb.drive_c, top_rel)
+            fill(os.path.join(top, look_alike_rel))
+            install_dir = os.path.join(top, install_rel)
+            product = install_product(sb, install_dir, run_path=stored_run_path(sb, install_dir, kind),
+                                      run_value_kind=kind, product=False)
+            before = files_of(top, leaving_out=product.install_dir)
 
-                text = self.uninstall(sb)
-                self.assertEqual(files_of(top, leaving_out=product.install_dir), before,
-                                 "the look-alike place and everything beside stay")
-                self.assertEqual(product.leftovers(), [])
-                self.assertEqual(text, sb.shown(COMPLETION))
+            text = self.uninstall(sb)
+            self.assertEqual(files_of(top, leaving_out=product.install_dir), before,
+                             "the look-alike place and everything beside stay")
+            self.assertEqual(product.leftovers(), [])
+            self.assertEqual(text, sb.shown(COMPLETION))
+
+    @runs_on_x86
+    def test_unicode_run_path_in_936_is_removed_by_its_short_form(self):
+        self.check_short_form(*CACHE_IN_936)
+
+    def test_unicode_run_paths_in_other_code_pages_are_removed_by_their_short_forms(self):
+        for case in UNICODE_RUN_PATHS_ELSEWHERE:
+            self.check_short_form(*case)
 
     def test_unicode_run_path_that_names_nothing_is_listed_with_question_marks(self):
         # No such directory: it has no short form either, so nothing may be removed through it, and
         # the rest of the uninstall goes on.
-        for locale, top_rel, install_rel, look_alike_rel, shown_rel in UNICODE_RUN_PATHS:
+        for locale, top_rel, install_rel, look_alike_rel, shown_rel, kind in UNICODE_RUN_PATHS:
             with self.subTest(locale=locale), self.sandbox(locale) as sb:
                 top = os.path.join(sb.drive_c, top_rel)
                 fill(os.path.join(top, look_alike_rel))
-                product = install_product(sb, os.path.join(top, install_rel), product=False)
+                install_dir = os.path.join(top, install_rel)
+                product = install_product(sb, install_dir, run_path=stored_run_path(sb, install_dir, kind),
+                                          run_value_kind=kind, product=False)
                 shutil.rmtree(product.install_dir)
                 before = files_of(top)
 
