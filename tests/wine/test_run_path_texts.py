@@ -1,15 +1,15 @@
 """The worker end to end where the installation directory's text, as the registry keeps it, is not
 what the ANSI calls hand over.
 
-The registry keeps "RunPath" in UTF-16. Read through the ANSI calls, an expandable text holding two-
-byte characters comes back cut (ExpandEnvironmentStringsA answers its size query in UTF-16 units,
-not bytes), and a text written by a Unicode installer comes back converted by best fit (in 936 `â`
-reads as `a`, in 949 the won sign as "\\", in 1251 and 1252 the fullwidth ＼ and ． as "\\" and ".").
-Either way the text names another place: the parent of the installation, a look-alike folder beside
-it, the folder above it. The worker must remove the installation it names (by its short form, when
-the code page cannot spell it), touch nothing else, and say truthfully what stayed. The worker's
-texts are code-page-936 bytes, so outside 936 its box shows them as that code page reads them
-(Sandbox.shown)."""
+The registry keeps "RunPath" in UTF-16. Read through the ANSI calls, an expandable text holding
+two-byte characters comes back cut (ExpandEnvironmentStringsA answers its size query in UTF-16
+units, not bytes), and a text written by a Unicode installer comes back converted by best fit (in
+936 `â` reads as `a`, in 949 the won sign as "\\", in 1251 and 1252 the fullwidth ＼ and ． as "\\"
+and "."). Either way the text names another place: the parent of the installation, a look-alike
+folder beside it, the folder above it. The worker must remove the installation it names (by its
+short form, when the code page cannot spell it), touch nothing else, and say truthfully what stayed.
+The worker's texts are code-page-936 bytes, so outside 936 its box shows them as that code page
+reads them (Sandbox.shown)."""
 import os
 import shutil
 import sys
