@@ -32,13 +32,15 @@ EXPANDABLE_LEAVES = (
     "Tandril",   # cut, it names no folder at all, which must not read as a removal
 )
 
-W, FW_BACKSLASH, FW_DOT = "\u20a9", "\uff3c", "\uff0e"
+W, YEN, FW_BACKSLASH, FW_DOT = "\u20a9", "\u00a5", "\uff3c", "\uff0e"
 # Per code page: the folder of the case (below drive C), the installation below it as the Unicode
 # installer named it, the place its best-fit reading names, how the box spells the installation
 # where the code page lacks a character, and the kind of value RunPath is stored as.
 CACHE_IN_936 = ("zh_CN.UTF-8", "Games", "Câche", "Cache", "C?che", "REG_SZ")
 UNICODE_RUN_PATHS_ELSEWHERE = (
     ("ko_KR.UTF-8", "Program Files/OrvellePC", "Tandril" + W + ".." + W + "Other", "Other", "Tandril?..?Other",
+     "REG_SZ"),
+    ("ja_JP.UTF-8", "Program Files/OrvellePC", "Tandril" + YEN + ".." + YEN + "Other", "Other", "Tandril?..?Other",
      "REG_SZ"),
     ("ru_RU.UTF-8", "Program Files/OrvellePC", "Tandril" + FW_BACKSLASH + FW_DOT * 2, ".", "Tandril???", "REG_SZ"),
     # Expanded whole, the text still holds what the code page lacks.
