@@ -17,7 +17,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 from case import WineTestCase, runs_on_x86  # noqa: E402
-from fixture import COMPLETION, LEFTOVER_HEADER, install_product, place_worker, program_files  # noqa: E402
+from fixture import (COMPLETION, LEFTOVER_HEADER, UNINSTALL_KEY, install_product, place_worker,  # noqa: E402
+                     program_files)
 from test_code_pages import files_of, write  # noqa: E402
 
 # Per code page, a folder name of three characters that take two bytes each there (three UTF-16
@@ -55,6 +56,22 @@ def stored_run_path(sb, install_dir, kind):
     %SystemDrive%."""
     path = sb.win(install_dir)
     return path if kind == "REG_SZ" else "%SystemDrive%" + path[len("C:"):]
+
+
+def import_run_path(sb, text):
+    """Stores RunPath as a Unicode installer may, any UTF-16 units, a lone surrogate too, which no
+    command line carries: a .reg file of the value's bytes, imported by regedit. regedit says
+    nothing of a file it could not take, so the value is looked for afterwards."""
+    view = sb.arch.registry_view
+    key = UNINSTALL_KEY.replace("HKLM\\SOFTWARE\\",
+                                "HKEY_LOCAL_MACHINE\\SOFTWARE\\" + ("Wow6432Node\\" if view == 32 else ""), 1)
+    data = ",".join("%02x" % b for b in (text + "\0").encode("utf-16-le", "surrogatepass"))
+    path = os.path.join(sb.test_dir, "run-path.reg")
+    with open(path, "wb") as f:
+        f.write(("\ufeffWindows Registry Editor Version 5.00\r\n\r\n[%s]\r\n\"RunPath\"=hex(1):%s\r\n"
+                 % (key, data)).encode("utf-16-le", "surrogatepass"))
+    sb.wine("regedit", "/s", sb.win(path))
+    sb.reg("query", UNINSTALL_KEY, "/v", "RunPath", *(["/reg:%d" % view] if view else []))
 
 
 def fill(folder):
@@ -141,6 +158,22 @@ class RunPathTexts(WineTestCase):
                 self.assertEqual(product.leftovers(), [])
                 listed = sb.win(os.path.join(top, shown_rel))
                 self.assertEqual(text, sb.shown(COMPLETION + "\r\n\r\n" + LEFTOVER_HEADER + "\r\n" + listed))
+
+    def test_run_path_with_a_lone_surrogate_in_utf8_is_listed_with_a_question_mark(self):
+        # UTF-8 takes no flag against best fit: the lone surrogate converts to U+FFFD, and only
+        # reading the bytes back tells. Taken as it converts, the text would name a folder U+FFFD "x".
+        with self.sandbox("hi_IN.UTF-8") as sb:
+            games = os.path.join(sb.drive_c, "Games")
+            fill(os.path.join(games, "\ufffdx"))
+            product = install_product(sb, os.path.join(games, "x"), registry=False, product=False)
+            shutil.rmtree(product.install_dir)
+            import_run_path(sb, "C:\\Games\\\ud800x")
+            before = files_of(games)
+
+            text = self.uninstall(sb)
+            self.assertEqual(files_of(games), before, "nothing is removed")
+            self.assertEqual(product.leftovers(), [])
+            self.assertEqual(text, sb.shown(COMPLETION + "\r\n\r\n" + LEFTOVER_HEADER + "\r\nC:\\Games\\?x"))
 
 
 if __name__ == "__main__":
