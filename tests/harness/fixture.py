@@ -74,6 +74,13 @@ class InstalledProduct:
         return found
 
 
+def program_files(sandbox):
+    """The folder that %ProgramFiles% names for a program of this build: a 32-bit program's is
+    C:\\Program Files (x86), as on 64-bit Windows."""
+    name = "Program Files (x86)" if sandbox.arch.registry_view == 32 else "Program Files"
+    return os.path.join(sandbox.drive_c, name)
+
+
 def other_view(sandbox):
     """The registry view that a worker of this build never looks at: the 64-bit view for the x86
     build, the 32-bit view (HKLM\\SOFTWARE\\Wow6432Node) for the x64 build."""
