@@ -2,6 +2,8 @@
 // the tests to call under Wine. Every text argument is written "x" followed by its bytes in hex
 // (so "x" alone is the empty text, and no quoting or code-page conversion can change a byte);
 // an argument left off is an omitted one. Results are printed as "key=value" lines, texts in hex.
+// A first argument "nocodepage" makes every GetCPInfo of the run fail, as on a system whose code
+// page cannot be read, and prints unreadable=1 once that is so; the operation follows it.
 //   regread ROOT PATH [DEFAULT]          ReadRegistryText                       text=
 //   regdelete ROOT PATH                  DeleteRegistryItem                     result=
 //   regset ROOT KEY NAME TYPE DATA       writes a value as an installer would (DATA's exact bytes)
@@ -21,7 +23,7 @@
 //   tree PATH                            DeleteDirectoryTree                    result=
 //   refused PATH                         IsRefusedTree                          refused=
 //   gone PATH                            PathIsGone                             gone=
-//   list PATH                            the names FindFirstFileA lists in PATH name=
+//   list PATH                            the names FindFirstFileA lists in PATH name= attributes= short=
 //   config FILE SECTION ITEM [DEFAULT]   ReadConfigItem                         text=
 //   title HANDLE                         ReadWindowTitle, then the heap checked text= heap=
 //   close DIR                            RequestProductClose                    sent=
@@ -56,6 +58,12 @@ void SplitCommandLine() {
 }
 
 bool Has(int index) { return index < argumentCount; }
+
+// Leaves the first argument out of the rest of the run.
+void DropFirstArgument() {
+    for (int i = 1; i < argumentCount; ++i) arguments[i - 1] = arguments[i];
+    --argumentCount;
+}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -253,11 +261,41 @@ void List() {
         do {
             PrintText("name", found.cFileName);
             PrintNumber("attributes", found.dwFileAttributes);
+            PrintText("short", found.cAlternateFileName);
         } while (FindNextFileA(listing, &found));
         FindClose(listing);
     }
     FreeBlock(pattern);
     FreeBlock(folder);
+}
+
+// The stand-in for kernel32's GetCPInfo: the code page cannot be read.
+BOOL WINAPI UnreadableCodePage(UINT, LPCPINFO) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
+// Points every entry of this program's own import address table that holds kernel32's GetCPInfo
+// at the stand-in, so that the runtime linked into it can no longer read the code page. True when
+// one was found.
+bool MakeCodePageUnreadable() {
+    BYTE* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    ULONG_PTR real = reinterpret_cast<ULONG_PTR>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetCPInfo"));
+    const IMAGE_NT_HEADERS* headers =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    DWORD imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+    bool patched = false;
+    for (auto* module = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports); real && module->Name; ++module) {
+        for (auto* slot = reinterpret_cast<ULONG_PTR*>(base + module->FirstThunk); *slot; ++slot) {
+            if (*slot != real) continue;
+            DWORD protection;
+            VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+            *slot = reinterpret_cast<ULONG_PTR>(UnreadableCodePage);
+            VirtualProtect(slot, sizeof *slot, protection, &protection);
+            patched = true;
+        }
+    }
+    return patched;
 }
 
 // An operation on the path in the first argument, and its result.
@@ -339,6 +377,10 @@ int ProgramEntry() {
     InitRuntime();
     if (RunAsChild()) return 0;
     SplitCommandLine();
+    if (Has(0) && !lstrcmpA(arguments[0], "nocodepage")) {
+        DropFirstArgument();
+        if (MakeCodePageUnreadable()) PrintNumber("unreadable", 1);
+    }
     Run();
     return 0;
 }
