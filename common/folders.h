@@ -9,10 +9,9 @@
 // 8 application data, 9 Windows, 10 system, 11 temporary folder; anything else: none.
 typedef int32_t SpecialFolderCode;
 
-// The lead bytes of the system's ANSI code page, by which Windows reads every path of the ANSI calls.
-LeadBytes SystemLeadBytes();
-
-// The folder's path ending in one backslash, or the empty text when it cannot be determined.
+// The folder's path ending in one backslash, or the empty text when it cannot be determined. It is
+// taken as SystemPathText gives it: when neither the path nor its short form converts exactly, the
+// text holds "?", and nothing is removed through it.
 OwnedText GetSpecialFolder(SpecialFolderCode code);
 // The folder's path followed by the name (plain concatenation); the bare name, which resolves
 // against the current directory, when the folder cannot be determined.
@@ -22,14 +21,20 @@ OwnedText SpecialFolderPath(SpecialFolderCode code, const char* name);
 // True only when the directory itself was removed. Leading blanks are skipped; a path that
 // IsRefusedTree refuses is not touched at all, and any other is worked on in the full form that
 // was judged. A directory link inside the tree is removed as a link: its target is never entered.
-// An entry is reached by its listed name, or by its short name when the listed one would not stay
-// one name (UsableEntryName); an entry with neither is left, and so is the tree.
+// The listing is read in Unicode: an entry is reached by its listed name when that converts exactly
+// and stays one name, or else by its short name on the same terms (UsableEntryName); an entry with
+// neither is left, and so is the tree. A listed directory is entered only when the path joined for
+// it is seen to be a directory that is no link.
 bool DeleteDirectoryTree(const char* path);
 
-// True for a path (after its leading blanks) that DeleteDirectoryTree never takes: one that is
-// not fully qualified, or whose full form, as Windows resolves ".", "..", "/" and doubled
+// True for a path (after its leading blanks) that DeleteDirectoryTree never takes: one that
+// IsRemovablePath does not take, or whose full form, as Windows resolves ".", "..", "/" and doubled
 // separators, is the root of a drive or share.
 bool IsRefusedTree(const char* path);
+
+// True for a path that the removals may take at all: fully qualified, read in a code page that can
+// be read, and with no "?" or other wildcard.
+bool IsRemovablePath(const char* path);
 
 // True only when the system says that nothing exists at the path (file or path not found). Any
 // other failure, and a path that is not fully qualified, counts as something still there.

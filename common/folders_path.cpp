@@ -1,11 +1,5 @@
 #include "folders_path.h"
 
-bool IsLeadByte(const LeadBytes& lead, unsigned char byte) {
-    for (int i = 0; i + 1 < 12 && (lead.ranges[i] || lead.ranges[i + 1]); i += 2)
-        if (byte >= lead.ranges[i] && byte <= lead.ranges[i + 1]) return true;
-    return false;
-}
-
 const char* SkipBlanks(const char* path) {
     if (!path) return "";
     while (*path == ' ') ++path;
@@ -64,10 +58,10 @@ bool IsFullyQualified(const char* path, const LeadBytes& lead) {
     return SkipComponent(p, true, lead) > 0;
 }
 
-bool EndsInBackslash(const char* path, const LeadBytes& lead) {
-    const char* last = nullptr;
-    for (const char* p = path ? path : ""; *p; p = NextCharacter(p, lead)) last = p;
-    return last && *last == '\\';
+bool HoldsWildcard(const char* path, const LeadBytes& lead) {
+    for (const char* p = path ? path : ""; *p; p = NextCharacter(p, lead))
+        if (*p == '?' || *p == '*') return true;
+    return false;
 }
 
 bool IsPlainName(const char* name, const LeadBytes& lead) {

@@ -1,16 +1,9 @@
 // The byte-level rules of the folder operations, free of Windows so they can be tested anywhere.
 // Paths and names are ANSI texts in the system's code page, and Windows reads them character by
 // character: a lead byte takes the byte after it, whatever that byte is, so a "\" there is no
-// separator. Which bytes lead is the code page's business, not a fixed range: in 936 the euro
-// sign 0x80 stands alone, and in 1252 every byte does.
+// separator.
 #pragma once
-
-// The lead-byte ranges as GetCPInfo gives them: pairs of first and last byte, ended by a pair of
-// zeros. A single-byte code page has none.
-struct LeadBytes {
-    unsigned char ranges[12];
-};
-bool IsLeadByte(const LeadBytes& lead, unsigned char byte);
+#include "code_page_bytes.h"
 
 // The text after its leading blanks (0x20 only; a tab stays part of the path).
 const char* SkipBlanks(const char* path);
@@ -27,9 +20,9 @@ bool IsRefusedRoot(const char* path, const LeadBytes& lead);
 // Windows hands on without resolving "." or "..", so nobody can tell what they reach.
 bool IsFullyQualified(const char* path, const LeadBytes& lead);
 
-// True when the path's last character is a backslash of its own, not the second byte of a
-// character (淺 is 9C 5C in code page 936).
-bool EndsInBackslash(const char* path, const LeadBytes& lead);
+// True when a character of the path is "?" or "*". Such a path names no one place: a wildcard may
+// match anything, and "?" is also how a text is shown whose characters the code page lacks.
+bool HoldsWildcard(const char* path, const LeadBytes& lead);
 
 // True for a name that Windows takes as exactly one name when it is joined to a path: not empty,
 // no character that Windows forbids in a name (separators, "?" and the other wildcards, ":",

@@ -1,5 +1,6 @@
 #include "registry.h"
 #include "registry_path.h"
+#include "code_page.h"
 #include <windows.h>
 
 void* RegistryRootKey(RegistryRootCode root) {
@@ -42,40 +43,59 @@ void FreeRegistryPath(RegistryPath& path) {
     path.keyPath = path.valueName = nullptr;
 }
 
-OwnedText ReadRegistryText(RegistryRootCode root, const char* path, const char* fallback) {
-    RegistryPath split = SplitRegistryPath(root, path);
-    HKEY key;
-    LONG opened = RegOpenKeyExA(static_cast<HKEY>(split.rootKey), split.keyPath, 0, KEY_READ, &key);
-    if (opened != ERROR_SUCCESS) {
-        FreeRegistryPath(split);
-        return Fallback(fallback);
-    }
+namespace {
+// The UTF-16 units of a stored text up to its first NUL, never past the stored size: a value
+// stored without its terminating NUL still gives exactly its characters.
+size_t StoredUnits(const wchar_t* stored, DWORD size) { return WideLength(stored, size / sizeof(wchar_t)); }
+
+// The value's text, expanded for REG_EXPAND_SZ, as SystemPathText takes it; nullptr on failure.
+// Read in Unicode and expanded in Unicode: the ANSI calls convert by best fit, and
+// ExpandEnvironmentStringsA answers its size query in UTF-16 units, not bytes, so two-byte
+// characters would not fit the buffer it asks for and the text would come back cut.
+OwnedText ValueText(HKEY key, const wchar_t* valueName) {
     DWORD type = 0, size = 0;
-    OwnedText result = nullptr;
-    if (RegQueryValueExA(key, split.valueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ) && size != 0) {
-        char* stored = TryBlock(size);
-        DWORD got = size;
-        if (stored && RegQueryValueExA(key, split.valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(stored), &got) == ERROR_SUCCESS) {
-            // The bytes up to the first NUL, never past the stored size: a value stored without its
-            // terminating NUL still gives exactly its bytes.
-            OwnedText text = CopyBytes(stored, got);
-            if (type == REG_SZ) {
-                result = text;
-            } else {
-                DWORD n = ExpandEnvironmentStringsA(text, nullptr, 0);
-                char* expanded = n ? TryBlock(n) : nullptr;
-                if (expanded) {
-                    DWORD m = ExpandEnvironmentStringsA(text, expanded, n);
-                    if (m && m <= n) result = CopyBytes(expanded, n);
-                    FreeBlock(expanded);
-                }
-                FreeBlock(text);
+    if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0)
+        return nullptr;
+    wchar_t* stored = reinterpret_cast<wchar_t*>(TryBlock(size));
+    DWORD got = size;
+    OwnedText text = nullptr;
+    if (stored && RegQueryValueExW(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(stored), &got) == ERROR_SUCCESS) {
+        size_t units = StoredUnits(stored, got);
+        if (type == REG_SZ) {
+            text = SystemPathText(stored, units);
+        } else {
+            // The expansion takes a terminated text.
+            wchar_t* source = reinterpret_cast<wchar_t*>(TryBlock(static_cast<DWORD>((units + 1) * sizeof(wchar_t))));
+            if (source) {
+                for (size_t i = 0; i < units; ++i) source[i] = stored[i];
+                source[units] = 0;
+                DWORD n = ExpandEnvironmentStringsW(source, nullptr, 0);
+                wchar_t* expanded = n ? reinterpret_cast<wchar_t*>(TryBlock(n * sizeof(wchar_t))) : nullptr;
+                // The answer counts the terminating NUL; one that asks for more than the buffer held
+                // says the text did not fit, and a cut text is no text.
+                DWORD m = expanded ? ExpandEnvironmentStringsW(source, expanded, n) : 0;
+                if (m && m <= n) text = SystemPathText(expanded, WideLength(expanded, m));
+                FreeBlock(expanded);
+                FreeBlock(source);
             }
         }
-        FreeBlock(stored);
     }
-    RegCloseKey(key);
+    FreeBlock(stored);
+    return text;
+}
+}  // namespace
+
+OwnedText ReadRegistryText(RegistryRootCode root, const char* path, const char* fallback) {
+    RegistryPath split = SplitRegistryPath(root, path);
+    wchar_t* valueName = ExactWideText(split.valueName);
+    HKEY key;
+    OwnedText result = nullptr;
+    if (valueName && RegOpenKeyExA(static_cast<HKEY>(split.rootKey), split.keyPath, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        result = ValueText(key, valueName);
+        RegCloseKey(key);
+    }
+    FreeBlock(valueName);
     FreeRegistryPath(split);
     return result ? result : Fallback(fallback);
 }

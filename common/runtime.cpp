@@ -1,6 +1,6 @@
 #include "runtime.h"
 #include "files.h"
-#include "folders.h"
+#include "code_page.h"
 #include "text.h"
 #include "window.h"
 #include <windows.h>
@@ -81,23 +81,20 @@ void InitRuntime() {
     oleStarted = SUCCEEDED(OleInitialize(nullptr));
 
     // Relative names (a bare lock name when no temporary folder is known) resolve next to the
-    // executable, whatever directory the program was started from.
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (n && n < sizeof path) {
-        LeadBytes lead = SystemLeadBytes();
-        char* lastBackslash = nullptr;
-        for (char* p = path; *p; ++p) {
-            if (IsLeadByte(lead, static_cast<unsigned char>(*p))) { if (!*++p) break; continue; }
-            if (*p == '\\') lastBackslash = p;
-        }
-        if (lastBackslash) {
-            *lastBackslash = 0;
-            // "C:" alone would name the drive's current directory, not its root.
-            if (lastBackslash == path + 2 && path[1] == ':') { lastBackslash[0] = '\\'; lastBackslash[1] = 0; }
-            SetCurrentDirectoryA(path);
-        }
+    // executable, whatever directory the program was started from. The folder is taken and set in
+    // Unicode, whole: no conversion stands between it and the directory set, and in UTF-16 a
+    // backslash is never the second half of another character.
+    size_t length = 0;
+    wchar_t* path = WholeWideText([](wchar_t* b, DWORD n) -> DWORD { return GetModuleFileNameW(nullptr, b, n); }, length);
+    size_t lastBackslash = length;
+    for (size_t i = 0; i < length; ++i)
+        if (path[i] == L'\\') lastBackslash = i;
+    if (lastBackslash < length) {
+        // "C:" alone would name the drive's current directory, not its root.
+        path[lastBackslash == 2 && path[1] == L':' ? 3 : lastBackslash] = 0;
+        SetCurrentDirectoryW(path);
     }
+    FreeBlock(path);
 
     WNDCLASSA cls = {};
     cls.lpfnWndProc = HiddenWindowProc;

@@ -98,7 +98,7 @@ static void UninstallSteps() {
     OwnedText startMenuFolder = SpecialFolderPath(6, ProductIdentity::StartMenuFolder);
     DeleteDirectoryTree(startMenuFolder);
     OwnedText shortcut = SpecialFolderPath(3, ProductIdentity::DesktopShortcut);
-    if (IsFullyQualified(shortcut, SystemLeadBytes())) RemoveFile(shortcut);
+    if (IsRemovablePath(shortcut)) RemoveFile(shortcut);
 
     WriteUnitProperty(ProgressWindow, StatusLabel, LabelText, "正在删除按注册项...");
     DeleteRegistryItem(4, ProductIdentity::UninstallKey);

@@ -194,29 +194,29 @@ TEST_P(QualifiedTable, OnlyDrivesAndSharesQualify) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, QualifiedTable, testing::ValuesIn(QualifiedCases));
 
-// The special-folder join adds a separator unless the folder already ends in one of its own.
-const RuleCase EndCases[] = {
-    {"a folder with its separator", "C:\\Users\\Desktop\\", true},
-    {"a folder without", "C:\\Users\\Desktop", false},
-    {"a root", "C:\\", true},
+// A text the code page cannot spell is shown with "?", and such a path is never removed; neither is
+// one with "*". A second byte never counts, and no code page has one of either.
+const RuleCase WildcardCases[] = {
+    {"a plain path", "C:\\Program Files\\OrvellePC\\Tandril", false},
+    {"a GBK path", "C:\\\xB3\xCC\xD0\xF2\\\x95\x5C", false},
     {"empty", "", false},
     {"missing", nullptr, false},
-    {"a folder named 淺, whose second byte is 0x5C", "C:\\\x9C\x5C", false},
-    {"淺 and a separator", "C:\\\x9C\x5C\\", true},
-    {"the same bytes in 1252 are a character and a backslash", "C:\\\x9C\x5C", true, In1252},
-    {"a Shift-JIS 表, second byte 0x5C", "C:\\\x95\x5C", false, In932},
-    {"the euro sign stands alone in 936", "C:\\\x80\\", true},
-    {"a half-width kana stands alone in 932", "C:\\\xB1\\", true, In932},
-    {"a lead byte at the end stands alone", "C:\\\x81", false},
+    {"a character the code page lacks, shown", "C:\\Games\\C?che", true},
+    {"a profile shown with a question mark", "C:\\users\\?ukasz\\Desktop\\Tandril.lnk", true},
+    {"a star", "C:\\Tandril\\*", true},
+    {"a question mark after a two-byte character", "C:\\\xB1\xED?", true},
+    {"a question mark after a byte that leads nowhere in 1252", "C:\\\x95?", true, In1252},
+    {"a lead byte at the end", "C:\\\x81", false},
+    {"the device form", "\\\\?\\C:\\Tandril", true},
 };
 
-class EndTable : public testing::TestWithParam<RuleCase> {};
+class WildcardTable : public testing::TestWithParam<RuleCase> {};
 
-TEST_P(EndTable, OnlyABackslashOfItsOwn) {
-    EXPECT_EQ(EndsInBackslash(GetParam().text, *GetParam().page.lead), GetParam().answer);
+TEST_P(WildcardTable, AnyQuestionMarkOrStar) {
+    EXPECT_EQ(HoldsWildcard(GetParam().text, *GetParam().page.lead), GetParam().answer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EndTable, testing::ValuesIn(EndCases));
+INSTANTIATE_TEST_SUITE_P(Cases, WildcardTable, testing::ValuesIn(WildcardCases));
 
 // What the ANSI listing may hand out, and whether joining it to a path names that entry alone.
 const RuleCase NameCases[] = {

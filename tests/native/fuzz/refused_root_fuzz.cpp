@@ -2,7 +2,8 @@
 // (the first input byte picks one), without reading past the NUL. Beside that: the two forms of a
 // bare drive root are refused whatever byte stands before the colon; a path made of the text and a
 // further component below it is a path the delete may take, and stays fully qualified when the text
-// was; a plain name stays plain with a plain name joined before it by a dot.
+// was, and holds a wildcard exactly when the text did; a plain name holds none, and joined to a
+// folder names no root.
 #include "folders_path.h"
 #include "fuzz_input.h"
 #include <string>
@@ -27,7 +28,8 @@ void CheckBelow(const FuzzText& input, const LeadBytes& lead, bool refused, bool
     // Below a refused root whose last character is complete, a named folder is no root.
     if (refused) FUZZ_CHECK(!IsRefusedRoot(sub.text, lead));
     if (qualified) FUZZ_CHECK(IsFullyQualified(sub.text, lead));
-    FUZZ_CHECK(EndsInBackslash((std::string(input.text, input.length) + "\\").c_str(), lead));
+    // A component of plain letters below a text changes nothing about its wildcards.
+    FUZZ_CHECK(HoldsWildcard(sub.text, lead) == HoldsWildcard(input.text, lead));
 }
 }  // namespace
 
@@ -38,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool refused = IsRefusedRoot(input.text, lead);
     bool qualified = IsFullyQualified(input.text, lead);
     bool plain = IsPlainName(input.text, lead);
-    EndsInBackslash(input.text, lead);
+    HoldsWildcard(input.text, lead);
 
     unsigned char first = input.length ? static_cast<unsigned char>(input.text[0]) : 0;
     if (first) {
@@ -54,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string joined = "C:\\Tandril\\" + std::string(input.text, input.length);
         FuzzText path(reinterpret_cast<const uint8_t*>(joined.data()), joined.size());
         FUZZ_CHECK(!IsRefusedRoot(path.text, lead));
-        FUZZ_CHECK(!EndsInBackslash(path.text, lead));
+        FUZZ_CHECK(!HoldsWildcard(path.text, lead));
         FUZZ_CHECK(UsableEntryName(input.text, "", lead) == input.text);
     }
     return 0;
