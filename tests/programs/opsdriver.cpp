@@ -24,9 +24,13 @@
 //   refused PATH                         IsRefusedTree                          refused=
 //   gone PATH                            PathIsGone                             gone=
 //   list PATH                            the names FindFirstFileA lists in PATH name= attributes= short=
+//   text UNITS                           a text of UTF-16 units (UNITS: their UTF-16LE bytes):
+//                                        ExactAnsiText (or "none"), ShownAnsiText, SystemPathText
+//                                                                               exact= shown= path=
 //   config FILE SECTION ITEM [DEFAULT]   ReadConfigItem                         text=
 //   title HANDLE                         ReadWindowTitle, then the heap checked text= heap=
 //   close DIR                            RequestProductClose                    sent=
+#include "code_page.h"
 #include "config.h"
 #include "files.h"
 #include "folders.h"
@@ -94,6 +98,22 @@ int Number(int index) {
     int value = 0;
     for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
     return negative ? -value : value;
+}
+
+// The UTF-16 units of an "x..." argument that holds their UTF-16LE bytes, in a new block; `length`
+// is their count. A unit that is no NUL follows them, so that a text read past its length shows.
+wchar_t* WideUnits(int index, size_t& length) {
+    DWORD count = 0;
+    OwnedText bytes = Bytes(index, &count);
+    length = count / 2;
+    wchar_t* units = static_cast<wchar_t*>(AllocBlock((length + 2) * sizeof(wchar_t)));
+    for (size_t i = 0; i < length; ++i)
+        units[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                        static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    units[length] = L'X';
+    units[length + 1] = 0;
+    FreeBlock(bytes);
+    return units;
 }
 
 void Print(const char* text) {
@@ -310,6 +330,19 @@ void PrintOwned(const char* key, OwnedText text) {
     FreeBlock(text);
 }
 
+// The three forms of one text that Windows keeps in Unicode.
+void Texts() {
+    size_t length;
+    wchar_t* units = WideUnits(1, length);
+    OwnedText exact = ExactAnsiText(units, length);
+    if (exact) PrintText("exact", exact);
+    else Print("exact=none\n");
+    FreeBlock(exact);
+    PrintOwned("shown", ShownAnsiText(units, length));
+    PrintOwned("path", SystemPathText(units, length));
+    FreeBlock(units);
+}
+
 void Run() {
     const char* op = Has(0) ? arguments[0] : "";
     if (!lstrcmpA(op, "regread")) {
@@ -354,6 +387,8 @@ void Run() {
         PrintPathResult("gone", PathIsGone);
     } else if (!lstrcmpA(op, "list")) {
         List();
+    } else if (!lstrcmpA(op, "text")) {
+        Texts();
     } else if (!lstrcmpA(op, "config")) {
         OwnedText file = Bytes(1), section = Bytes(2), item = Bytes(3), fallback = Bytes(4);
         PrintOwned("text", Has(4) ? ReadConfigItem(file, section, item, fallback) : ReadConfigItem(file, section, item));
