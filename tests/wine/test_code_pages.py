@@ -117,8 +117,8 @@ class CodePages(WineTestCase):
                 self.assertEqual(files_of(product.install_dir), {look_alike})
                 self.assertTrue(os.path.islink(os.path.join(product.install_dir, look_alike)))
                 self.assertEqual(product.leftovers(), ["install_dir"])
-                self.assertEqual(text, sb.shown("%s\r\n\r\n%s\r\n%s" % (COMPLETION, LEFTOVER_HEADER,
-                                                                              product.run_path)))
+                listed = "%s\r\n\r\n%s\r\n%s" % (COMPLETION, LEFTOVER_HEADER, product.run_path)
+                self.assertEqual(text, sb.shown(listed))
 
     def test_accented_names_are_removed_by_their_short_names(self):
         # Listed by best fit, such a name reaches nothing, and the installation would stay.
