@@ -305,7 +305,8 @@ bool MakeCodePageUnreadable() {
         reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
     DWORD imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
     bool patched = false;
-    for (auto* module = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports); real && module->Name; ++module) {
+    auto* module = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports);
+    for (; real && module->Name; ++module) {
         for (auto* slot = reinterpret_cast<ULONG_PTR*>(base + module->FirstThunk); *slot; ++slot) {
             if (*slot != real) continue;
             DWORD protection;

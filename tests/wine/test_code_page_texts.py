@@ -48,7 +48,8 @@ CASES = (
     ("Ł, L in 1252 by best fit", "Ł", (Lacks(b"?"), Lacks(b"?"), Lacks(b"?"), b"\xa8\xa9", b"\xc5\x81")),
     ("the won sign, a backslash in 949 by best fit", "Tandril₩..₩Other", (Lacks(b"Tandril?..?Other"),) * 4
      + (b"Tandril\xe2\x82\xa9..\xe2\x82\xa9Other",)),
-    ("the yen sign, a backslash in 932 by best fit", "¥", (Lacks(b"?"), Lacks(b"?"), b"\xa5", Lacks(b"?"), b"\xc2\xa5")),
+    ("the yen sign, a backslash in 932 by best fit", "¥",
+     (Lacks(b"?"), Lacks(b"?"), b"\xa5", Lacks(b"?"), b"\xc2\xa5")),
     ("fullwidth reverse solidus and full stops, a climb in 1252 by best fit", "Tandril＼．．", (
         b"Tandril\xa3\xdc\xa3\xae\xa3\xae", b"Tandril\x81\x5f\x81\x44\x81\x44", Lacks(b"Tandril???"),
         b"Tandril\xa1\xac\xa3\xae\xa3\xae", b"Tandril\xef\xbc\xbc\xef\xbc\x8e\xef\xbc\x8e")),
