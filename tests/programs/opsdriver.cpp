@@ -2,6 +2,8 @@
 // the tests to call under Wine. Every text argument is written "x" followed by its bytes in hex
 // (so "x" alone is the empty text, and no quoting or code-page conversion can change a byte);
 // an argument left off is an omitted one. Results are printed as "key=value" lines, texts in hex.
+// A first argument "nocodepage" makes every GetCPInfo of the run fail, as on a system whose code
+// page cannot be read, and prints unreadable=1 once that is so; the operation follows it.
 //   regread ROOT PATH [DEFAULT]          ReadRegistryText                       text=
 //   regdelete ROOT PATH                  DeleteRegistryItem                     result=
 //   regset ROOT KEY NAME TYPE DATA       writes a value as an installer would (DATA's exact bytes)
@@ -21,10 +23,14 @@
 //   tree PATH                            DeleteDirectoryTree                    result=
 //   refused PATH                         IsRefusedTree                          refused=
 //   gone PATH                            PathIsGone                             gone=
-//   list PATH                            the names FindFirstFileA lists in PATH name=
+//   list PATH                            the names FindFirstFileA lists in PATH name= attributes= short=
+//   text UNITS                           a text of UTF-16 units (UNITS: their UTF-16LE bytes):
+//                                        ExactAnsiText (or "none"), ShownAnsiText, SystemPathText
+//                                                                               exact= shown= path=
 //   config FILE SECTION ITEM [DEFAULT]   ReadConfigItem                         text=
 //   title HANDLE                         ReadWindowTitle, then the heap checked text= heap=
 //   close DIR                            RequestProductClose                    sent=
+#include "code_page.h"
 #include "config.h"
 #include "files.h"
 #include "folders.h"
@@ -57,6 +63,12 @@ void SplitCommandLine() {
 
 bool Has(int index) { return index < argumentCount; }
 
+// Leaves the first argument out of the rest of the run.
+void DropFirstArgument() {
+    for (int i = 1; i < argumentCount; ++i) arguments[i - 1] = arguments[i];
+    --argumentCount;
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -86,6 +98,22 @@ int Number(int index) {
     int value = 0;
     for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
     return negative ? -value : value;
+}
+
+// The UTF-16 units of an "x..." argument that holds their UTF-16LE bytes, in a new block; `length`
+// is their count. A unit that is no NUL follows them, so that a text read past its length shows.
+wchar_t* WideUnits(int index, size_t& length) {
+    DWORD count = 0;
+    OwnedText bytes = Bytes(index, &count);
+    length = count / 2;
+    wchar_t* units = static_cast<wchar_t*>(AllocBlock((length + 2) * sizeof(wchar_t)));
+    for (size_t i = 0; i < length; ++i)
+        units[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                        static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    units[length] = L'X';
+    units[length + 1] = 0;
+    FreeBlock(bytes);
+    return units;
 }
 
 void Print(const char* text) {
@@ -253,11 +281,42 @@ void List() {
         do {
             PrintText("name", found.cFileName);
             PrintNumber("attributes", found.dwFileAttributes);
+            PrintText("short", found.cAlternateFileName);
         } while (FindNextFileA(listing, &found));
         FindClose(listing);
     }
     FreeBlock(pattern);
     FreeBlock(folder);
+}
+
+// The stand-in for kernel32's GetCPInfo: the code page cannot be read.
+BOOL WINAPI UnreadableCodePage(UINT, LPCPINFO) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
+// Points every entry of this program's own import address table that holds kernel32's GetCPInfo
+// at the stand-in, so that the runtime linked into it can no longer read the code page. True when
+// one was found.
+bool MakeCodePageUnreadable() {
+    BYTE* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    ULONG_PTR real = reinterpret_cast<ULONG_PTR>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetCPInfo"));
+    const IMAGE_NT_HEADERS* headers =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    DWORD imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+    bool patched = false;
+    auto* module = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports);
+    for (; real && module->Name; ++module) {
+        for (auto* slot = reinterpret_cast<ULONG_PTR*>(base + module->FirstThunk); *slot; ++slot) {
+            if (*slot != real) continue;
+            DWORD protection;
+            VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+            *slot = reinterpret_cast<ULONG_PTR>(UnreadableCodePage);
+            VirtualProtect(slot, sizeof *slot, protection, &protection);
+            patched = true;
+        }
+    }
+    return patched;
 }
 
 // An operation on the path in the first argument, and its result.
@@ -270,6 +329,19 @@ void PrintPathResult(const char* key, bool (*operation)(const char*)) {
 void PrintOwned(const char* key, OwnedText text) {
     PrintText(key, text);
     FreeBlock(text);
+}
+
+// The three forms of one text that Windows keeps in Unicode.
+void Texts() {
+    size_t length;
+    wchar_t* units = WideUnits(1, length);
+    OwnedText exact = ExactAnsiText(units, length);
+    if (exact) PrintText("exact", exact);
+    else Print("exact=none\n");
+    FreeBlock(exact);
+    PrintOwned("shown", ShownAnsiText(units, length));
+    PrintOwned("path", SystemPathText(units, length));
+    FreeBlock(units);
 }
 
 void Run() {
@@ -316,6 +388,8 @@ void Run() {
         PrintPathResult("gone", PathIsGone);
     } else if (!lstrcmpA(op, "list")) {
         List();
+    } else if (!lstrcmpA(op, "text")) {
+        Texts();
     } else if (!lstrcmpA(op, "config")) {
         OwnedText file = Bytes(1), section = Bytes(2), item = Bytes(3), fallback = Bytes(4);
         PrintOwned("text", Has(4) ? ReadConfigItem(file, section, item, fallback) : ReadConfigItem(file, section, item));
@@ -339,6 +413,10 @@ int ProgramEntry() {
     InitRuntime();
     if (RunAsChild()) return 0;
     SplitCommandLine();
+    if (Has(0) && !lstrcmpA(arguments[0], "nocodepage")) {
+        DropFirstArgument();
+        if (MakeCodePageUnreadable()) PrintNumber("unreadable", 1);
+    }
     Run();
     return 0;
 }

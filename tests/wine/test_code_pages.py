@@ -41,6 +41,21 @@ BEST_FIT_NAMES = (
 )
 
 
+# Per code page, a real folder whose name lists as a look-alike (best fit), and the link of that
+# look-alike name beside it: the look-alike joined to its folder names the link.
+LOOK_ALIKES_BESIDE_LINKS = (
+    ("zh_CN.UTF-8", "câche", "cache"),
+    ("ru_RU.UTF-8", "plüg", "plug"),
+)
+
+# Per code page, an ordinary folder of the installation whose name the code page lacks a letter of,
+# and the look-alike it lists as, which names nothing.
+ACCENTED_NAMES = (
+    ("zh_CN.UTF-8", "docs/Château", "docs/Chateau"),
+    ("ko_KR.UTF-8", "docs/Français", "docs/Francais"),
+)
+
+
 def write(path, data=b"must stay"):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
@@ -71,6 +86,54 @@ class CodePages(WineTestCase):
         sb.key("Return")
         self.assertEqual(run.exit_code(), 0)
         return text
+
+    def listed_names(self, sb, folder):
+        """The names FindFirstFileA lists in the folder (an ASCII path), as text of the code page."""
+        out = sb.wine(sb.exe("opsdriver"), "list", "x" + sb.win(folder).encode("ascii").hex())
+        return [bytes.fromhex(line[len("name=x"):]).decode(sb.encoding)
+                for line in out.splitlines() if line.startswith("name=x")]
+
+    @runs_on_x86
+    def test_look_alike_names_beside_directory_links(self):
+        # The real folder lists as the link's name. Joined as listed, the removal would enter the
+        # link and empty its target outside the installation; it must go by its short name
+        # instead. Wine cannot remove a link to a folder that is not empty, so the link stays,
+        # and the installation directory with it, listed.
+        for locale, real, look_alike in LOOK_ALIKES_BESIDE_LINKS:
+            with self.subTest(locale=locale), self.sandbox(locale) as sb:
+                target = os.path.join(sb.drive_c, "outside", look_alike)
+                for rel in ("keep.txt", "deep/keep.txt", "deep/er/keep.txt"):
+                    write(os.path.join(target, rel))
+                product = install_product(sb)
+                for rel in ("a.txt", "sub/b.txt"):
+                    write(os.path.join(product.install_dir, real, rel))
+                os.symlink(target, os.path.join(product.install_dir, look_alike))
+                outside = files_of(target)
+                self.assertEqual(self.listed_names(sb, product.install_dir).count(look_alike), 2,
+                                 "the case needs the folder listed as the link's name")
+
+                text = self.uninstall(sb)
+                self.assertEqual(files_of(target), outside, "the link's target stays whole")
+                self.assertEqual(files_of(product.install_dir), {look_alike})
+                self.assertTrue(os.path.islink(os.path.join(product.install_dir, look_alike)))
+                self.assertEqual(product.leftovers(), ["install_dir"])
+                listed = "%s\r\n\r\n%s\r\n%s" % (COMPLETION, LEFTOVER_HEADER, product.run_path)
+                self.assertEqual(text, sb.shown(listed))
+
+    def test_accented_names_are_removed_by_their_short_names(self):
+        # Listed by best fit, such a name reaches nothing, and the installation would stay.
+        for locale, accented, look_alike in ACCENTED_NAMES:
+            with self.subTest(locale=locale), self.sandbox(locale) as sb:
+                product = install_product(sb)
+                for rel in ("a.txt", "sub/b.txt", "sub/c.txt"):
+                    write(os.path.join(product.install_dir, accented, rel))
+                folder, name = os.path.split(look_alike)
+                self.assertIn(name, self.listed_names(sb, os.path.join(product.install_dir, folder)),
+                              "the case needs the name listed as its look-alike")
+
+                text = self.uninstall(sb)
+                self.assertEqual(product.leftovers(), [])
+                self.assertEqual(text, sb.shown(COMPLETION))
 
     @runs_on_x86
     def test_names_that_list_as_a_climb_are_reached_by_their_short_names(self):

@@ -525,6 +525,27 @@ class DirectoryRemoval(OperationsCase):
             with self.subTest(what):
                 self.assertEqual(self.op("gone", arg(path))["gone"], "1" if gone else "0")
 
+    def test_unreadable_code_page_refuses_every_path(self):
+        # Without the code page no path can be read as Windows reads it (which byte takes the one
+        # after it), so nothing is judged: the removal is refused and nothing counts as gone. The
+        # same calls with the code page readable show that the paths themselves are sound.
+        root = self.make(self.path("trees", "no-code-page"), ["f.txt", "sub/g.txt"])
+        missing = self.sb.win(self.path("trees", "no-code-page-missing"))
+        cases = [
+            # (operation, path, the result's key, with the code page, without it)
+            ("refused", self.sb.win(root), "refused", "0", "1"),
+            ("gone", missing, "gone", "1", "0"),
+            ("tree", self.sb.win(root), "result", None, "0"),
+        ]
+        for operation, path, key, readable, unreadable in cases:
+            with self.subTest(operation):
+                if readable is not None:
+                    self.assertEqual(self.op(operation, arg(path))[key], readable)
+                found = self.op("nocodepage", operation, arg(path))
+                self.assertEqual(found.get("unreadable"), "1", "the case needs GetCPInfo to fail")
+                self.assertEqual(found[key], unreadable)
+                self.assertEqual(self.remaining(root), {"f.txt", "sub/", "sub/g.txt"})
+
     def test_directory_link_is_not_entered(self):
         # A Unix link to a folder outside the tree: Wine lists it as a directory reparse point.
         target = self.make(self.path("outside", "target"), ["keep.txt", "sub/keep-too.txt"])
