@@ -15,39 +15,18 @@ size_t WideLength(const wchar_t* text, size_t capacity) {
 }
 
 namespace {
-// Every code page of the ANSI calls takes at most three bytes for one UTF-16 unit (UTF-8 takes
-// three for a unit of its own, four for a pair), so this never cuts a conversion.
-const size_t BytesPerUnit = 3;
 const size_t LongestText = 0x10000000;
 
-// WideCharToMultiByte without best fit, into a block of the largest size the text can need; nullptr
-// when it fails or puts in a default character. UTF-8 takes neither the flag nor the report; there,
-// and wherever else the flag is refused, the read-back alone judges.
-OwnedText ConvertWithoutBestFit(const wchar_t* text, int length) {
-    char* ansi = static_cast<char*>(AllocBlock(static_cast<size_t>(length) * BytesPerUnit + 1));
-    int capacity = length * static_cast<int>(BytesPerUnit);
-    BOOL defaulted = FALSE;
-    bool utf8 = GetACP() == CP_UTF8;
-    int n = 0;
-    if (!utf8) n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, ansi, capacity, nullptr, &defaulted);
-    if (utf8 || (!n && GetLastError() == ERROR_INVALID_FLAGS))
-        n = WideCharToMultiByte(CP_ACP, 0, text, length, ansi, capacity, nullptr, nullptr);
-    if (n <= 0 || defaulted) {
-        FreeBlock(ansi);
-        return nullptr;
-    }
-    ansi[n] = 0;
-    return ansi;
-}
-
 // True when the ANSI bytes read back as exactly these UTF-16 units.
-bool ReadsBackAs(const char* ansi, const wchar_t* text, int length) {
-    int bytes = static_cast<int>(TextLength(ansi));
-    wchar_t* back = static_cast<wchar_t*>(AllocBlock((static_cast<size_t>(length) + 1) * sizeof(wchar_t)));
+bool ReadsBackAs(const char* ansi, int bytes, const wchar_t* text, int length) {
+    const int Local = 264;   // a listed name or a path within MAX_PATH needs no block
+    wchar_t local[Local];
+    wchar_t* back = length < Local ? local
+        : static_cast<wchar_t*>(AllocBlock((static_cast<size_t>(length) + 1) * sizeof(wchar_t)));
     int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi, bytes, back, length + 1);
     bool same = n == length;
     for (int i = 0; same && i < length; ++i) same = back[i] == text[i];
-    FreeBlock(back);
+    if (back != local) FreeBlock(back);
     return same;
 }
 
@@ -55,13 +34,36 @@ bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 }  // namespace
 
+int ExactAnsiInto(const wchar_t* text, size_t length, char* ansi, size_t capacity) {
+    if (!capacity) return -1;
+    ansi[0] = 0;
+    if (!length) return 0;
+    // A room of no bytes would make the conversion a size query, which writes nothing.
+    if (!text || capacity < 2 || length > LongestText || WideLength(text, length) != length) return -1;
+    // UTF-8 takes neither the flag against best fit nor the report of a default character; there,
+    // and wherever else the flag is refused, the read-back alone judges.
+    int units = static_cast<int>(length);
+    int room = static_cast<int>(capacity - 1 < length * BytesPerUnit ? capacity - 1 : length * BytesPerUnit);
+    BOOL defaulted = FALSE;
+    bool utf8 = GetACP() == CP_UTF8;
+    int n = 0;
+    if (!utf8) n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, units, ansi, room, nullptr, &defaulted);
+    if (utf8 || (!n && GetLastError() == ERROR_INVALID_FLAGS))
+        n = WideCharToMultiByte(CP_ACP, 0, text, units, ansi, room, nullptr, nullptr);
+    if (n <= 0 || defaulted || !ReadsBackAs(ansi, n, text, units)) {
+        ansi[0] = 0;
+        return -1;
+    }
+    ansi[n] = 0;
+    return n;
+}
+
 OwnedText ExactAnsiText(const wchar_t* text, size_t length) {
-    if (!length) return CopyText("");
-    if (!text || length > LongestText || WideLength(text, length) != length) return nullptr;
-    OwnedText ansi = ConvertWithoutBestFit(text, static_cast<int>(length));
-    if (ansi && !ReadsBackAs(ansi, text, static_cast<int>(length))) {
+    if (length > LongestText) return nullptr;
+    char* ansi = static_cast<char*>(AllocBlock(length * BytesPerUnit + 1));
+    if (ExactAnsiInto(text, length, ansi, length * BytesPerUnit + 1) < 0) {
         FreeBlock(ansi);
-        ansi = nullptr;
+        return nullptr;
     }
     return ansi;
 }

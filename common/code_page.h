@@ -18,6 +18,15 @@ bool ReadSystemLeadBytes(LeadBytes& lead);
 // text with a NUL inside.
 OwnedText ExactAnsiText(const wchar_t* text, size_t length);
 
+// Every code page of the ANSI calls takes at most three bytes for one UTF-16 unit (UTF-8 takes
+// three for a unit of its own, four for a pair): a buffer of this many bytes a unit, and one for the
+// NUL, never cuts a conversion.
+const size_t BytesPerUnit = 3;
+
+// ExactAnsiText into a buffer of the caller's, of `capacity` bytes: the number of bytes written
+// before their NUL, or -1 (and the empty text) when the text does not convert exactly or does not fit.
+int ExactAnsiInto(const wchar_t* text, size_t length, char* ansi, size_t capacity);
+
 // The text as the user may be shown it: each character the code page cannot spell exactly is "?".
 OwnedText ShownAnsiText(const wchar_t* text, size_t length);
 

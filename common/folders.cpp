@@ -84,18 +84,18 @@ void Add(EntryList& list, Entry entry) {
 
 bool IsDotOrDotDot(const wchar_t* name) { return name[0] == L'.' && (!name[1] || (name[1] == L'.' && !name[2])); }
 
-// The name by which a listed entry is reached, as an ANSI text: the listed name or else the short
-// name, each only when it converts exactly and stays one name; nullptr when neither does.
-OwnedText EntryName(const WIN32_FIND_DATAW& found, const LeadBytes& lead) {
+// The path by which a listed entry is reached: the folder joined with the listed name or else the
+// short name, each only when it converts exactly and stays one name; nullptr when neither does.
+OwnedText EntryPath(const char* folder, const WIN32_FIND_DATAW& found, const LeadBytes& lead) {
     const size_t listedUnits = sizeof found.cFileName / sizeof found.cFileName[0];
     const size_t shortUnits = sizeof found.cAlternateFileName / sizeof found.cAlternateFileName[0];
-    OwnedText listed = ExactAnsiText(found.cFileName, WideLength(found.cFileName, listedUnits));
-    OwnedText shortName = IsPlainName(listed, lead) ? nullptr
-        : ExactAnsiText(found.cAlternateFileName, WideLength(found.cAlternateFileName, shortUnits));
-    const char* usable = UsableEntryName(listed, shortName, lead);
-    if (usable != listed) FreeBlock(listed);
-    if (usable != shortName) FreeBlock(shortName);
-    return const_cast<OwnedText>(usable);
+    char listed[listedUnits * BytesPerUnit + 1], shortName[shortUnits * BytesPerUnit + 1] = "";
+    ExactAnsiInto(found.cFileName, WideLength(found.cFileName, listedUnits), listed, sizeof listed);
+    if (!IsPlainName(listed, lead))
+        ExactAnsiInto(found.cAlternateFileName, WideLength(found.cAlternateFileName, shortUnits), shortName,
+                      sizeof shortName);
+    const char* name = UsableEntryName(listed, shortName, lead);
+    return name ? JoinText(folder, name) : nullptr;
 }
 
 // True when what the joined path reaches is what the listing said: a directory, and a link exactly
@@ -123,11 +123,10 @@ void EmptyDirectory(const char* directory, const LeadBytes& lead) {
             if (IsDotOrDotDot(found.cFileName)) continue;
             // A name with no exact spelling that stays one name would reach somewhere else, perhaps
             // outside the tree; such an entry is left, and the tree with it.
-            OwnedText name = EntryName(found, lead);
-            if (!name) continue;
-            Add(list, {JoinText(folder, name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+            OwnedText path = EntryPath(folder, found, lead);
+            if (!path) continue;
+            Add(list, {path, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                        (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
-            FreeBlock(name);
         } while (FindNextFileW(listing, &found));
         FindClose(listing);
     }
