@@ -122,6 +122,18 @@ class OtherViewEntry:
         return damaged + [os.path.relpath(p, self.install_dir) for p in self.files if not os.path.exists(p)]
 
 
+def uninstall(sandbox):
+    """Runs the worker as the launcher leaves it and returns the text of its completion box, dismissed
+    with a real key press once read. The worker must then end with exit code 0."""
+    run = sandbox.run_program(place_worker(sandbox))
+    text = sandbox.wait_msgbox("信息：")["text"]
+    sandbox.key("Return")
+    code = run.exit_code()
+    if code != 0:
+        raise AssertionError("the worker ended with exit code %d" % code)
+    return text
+
+
 def install_product(sandbox, install_dir=None, run_path=None, registry=True, run_value_kind="REG_SZ",
                     product=True, title=None, hang=False, hold=None, closes=False, length=None):
     """Installs the product. `run_path` overrides the text stored as "RunPath" (None: the

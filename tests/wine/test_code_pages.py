@@ -14,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 from case import WineTestCase, runs_on_x86  # noqa: E402
-from fixture import COMPLETION, LEFTOVER_HEADER, install_product, place_worker  # noqa: E402
+from fixture import COMPLETION, LEFTOVER_HEADER, install_product, uninstall  # noqa: E402
 
 FW_BACKSLASH, FW_DOT, YEN = "\uff3c", "\uff0e", "\u00a5"
 
@@ -78,15 +78,6 @@ def files_of(top, leaving_out=None):
 class CodePages(WineTestCase):
     maxDiff = None
 
-    def uninstall(self, sb):
-        """Runs the worker as the launcher leaves it; returns the text of its completion box,
-        dismissed with a real key press once read."""
-        run = sb.run_program(place_worker(sb))
-        text = sb.wait_msgbox("信息：")["text"]
-        sb.key("Return")
-        self.assertEqual(run.exit_code(), 0)
-        return text
-
     def listed_names(self, sb, folder):
         """The names FindFirstFileA lists in the folder (an ASCII path), as text of the code page."""
         out = sb.wine(sb.exe("opsdriver"), "list", "x" + sb.win(folder).encode("ascii").hex())
@@ -112,7 +103,7 @@ class CodePages(WineTestCase):
                 self.assertEqual(self.listed_names(sb, product.install_dir).count(look_alike), 2,
                                  "the case needs the folder listed as the link's name")
 
-                text = self.uninstall(sb)
+                text = uninstall(sb)
                 self.assertEqual(files_of(target), outside, "the link's target stays whole")
                 self.assertEqual(files_of(product.install_dir), {look_alike})
                 self.assertTrue(os.path.islink(os.path.join(product.install_dir, look_alike)))
@@ -131,7 +122,7 @@ class CodePages(WineTestCase):
                 self.assertIn(name, self.listed_names(sb, os.path.join(product.install_dir, folder)),
                               "the case needs the name listed as its look-alike")
 
-                text = self.uninstall(sb)
+                text = uninstall(sb)
                 self.assertEqual(product.leftovers(), [])
                 self.assertEqual(text, sb.shown(COMPLETION))
 
@@ -147,7 +138,7 @@ class CodePages(WineTestCase):
                     write(os.path.join(product.install_dir, name))
                 beside = files_of(program_files, leaving_out=product.install_dir)
 
-                text = self.uninstall(sb)
+                text = uninstall(sb)
                 self.assertEqual(beside - files_of(program_files), set(), "nothing beside the installation goes")
                 self.assertEqual(product.leftovers(), [])
                 self.assertEqual(text, sb.shown(COMPLETION))
@@ -161,7 +152,7 @@ class CodePages(WineTestCase):
             product = install_product(sb)
             for name in (FW_DOT + "/a.txt", FW_DOT * 2 + "/b.txt", FW_DOT * 3 + "/c.txt"):
                 write(os.path.join(product.install_dir, name))
-            text = self.uninstall(sb)
+            text = uninstall(sb)
             self.assertEqual(files_of(product.install_dir), set())
             self.assertEqual(product.leftovers(), [])
             self.assertEqual(text, sb.shown(COMPLETION))
@@ -192,7 +183,7 @@ class CodePages(WineTestCase):
                 write(os.path.join(product.install_dir, real, "inside.txt"))
             before = files_of(outside), files_of(program_files, leaving_out=product.install_dir)
 
-            text = self.uninstall(sb)
+            text = uninstall(sb)
             self.assertEqual((files_of(outside), files_of(program_files, leaving_out=product.install_dir)), before,
                              "nothing outside the installation is touched")
             self.assertEqual(files_of(product.install_dir),

@@ -17,8 +17,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 from case import WineTestCase, runs_on_x86  # noqa: E402
-from fixture import (COMPLETION, LEFTOVER_HEADER, UNINSTALL_KEY, install_product, place_worker,  # noqa: E402
-                     program_files)
+from fixture import (COMPLETION, LEFTOVER_HEADER, UNINSTALL_KEY, install_product, program_files,  # noqa: E402
+                     uninstall)
 from test_code_pages import files_of, write  # noqa: E402
 
 # Per code page, a folder name of three characters that take two bytes each there (three UTF-16
@@ -83,15 +83,6 @@ def fill(folder):
 class RunPathTexts(WineTestCase):
     maxDiff = None
 
-    def uninstall(self, sb):
-        """Runs the worker as the launcher leaves it; returns the text of its completion box,
-        dismissed with a real key press once read."""
-        run = sb.run_program(place_worker(sb))
-        text = sb.wait_msgbox("信息：")["text"]
-        sb.key("Return")
-        self.assertEqual(run.exit_code(), 0)
-        return text
-
     def check_expandable(self, locale, folder_name):
         for leaf in EXPANDABLE_LEAVES:
             with self.subTest(locale=locale, leaf=leaf), self.sandbox(locale) as sb:
@@ -101,7 +92,7 @@ class RunPathTexts(WineTestCase):
                                           run_path="%ProgramFiles%\\" + folder_name + "\\" + leaf)
                 beside = files_of(folder, leaving_out=product.install_dir)
 
-                text = self.uninstall(sb)
+                text = uninstall(sb)
                 self.assertEqual(files_of(folder, leaving_out=product.install_dir), beside,
                                  "nothing beside the installation goes")
                 self.assertEqual(product.leftovers(), [])
@@ -126,7 +117,7 @@ class RunPathTexts(WineTestCase):
                                       run_value_kind=kind, product=False)
             before = files_of(top, leaving_out=product.install_dir)
 
-            text = self.uninstall(sb)
+            text = uninstall(sb)
             self.assertEqual(files_of(top, leaving_out=product.install_dir), before,
                              "the look-alike place and everything beside stay")
             self.assertEqual(product.leftovers(), [])
@@ -153,7 +144,7 @@ class RunPathTexts(WineTestCase):
                 shutil.rmtree(product.install_dir)
                 before = files_of(top)
 
-                text = self.uninstall(sb)
+                text = uninstall(sb)
                 self.assertEqual(files_of(top), before, "nothing is removed")
                 self.assertEqual(product.leftovers(), [])
                 listed = sb.win(os.path.join(top, shown_rel))
@@ -170,7 +161,7 @@ class RunPathTexts(WineTestCase):
             import_run_path(sb, "C:\\Games\\\ud800x")
             before = files_of(games)
 
-            text = self.uninstall(sb)
+            text = uninstall(sb)
             self.assertEqual(files_of(games), before, "nothing is removed")
             self.assertEqual(product.leftovers(), [])
             self.assertEqual(text, sb.shown(COMPLETION + "\r\n\r\n" + LEFTOVER_HEADER + "\r\nC:\\Games\\?x"))

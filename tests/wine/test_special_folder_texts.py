@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 from case import WineTestCase, runs_on_x86  # noqa: E402
-from fixture import COMPLETION, LEFTOVER_HEADER, install_product, place_worker  # noqa: E402
+from fixture import COMPLETION, LEFTOVER_HEADER, install_product, uninstall  # noqa: E402
 from sandbox import EXPLORER  # noqa: E402
 
 HANGUL = "가" * 64   # 64 UTF-16 units, 128 bytes in code page 949; as a Unix name 192 bytes of the 255 allowed
@@ -79,15 +79,6 @@ def write(path, data=b"must stay"):
 class SpecialFolderTexts(WineTestCase):
     maxDiff = None
 
-    def uninstall(self, sb):
-        """Runs the worker as the launcher leaves it; returns the text of its completion box,
-        dismissed with a real key press once read."""
-        run = sb.run_program(place_worker(sb))
-        text = sb.wait_msgbox("信息：")["text"]
-        sb.key("Return")
-        self.assertEqual(run.exit_code(), 0)
-        return text
-
     def check(self, name):
         case = CASES[name]
         with self.sandbox(case.locale) as sb:
@@ -101,7 +92,7 @@ class SpecialFolderTexts(WineTestCase):
             self.assertNotIn(product.shortcut, others)
             self.assertNotIn(product.start_menu_dir, [os.path.dirname(p) for p in others])
 
-            text = self.uninstall(sb)
+            text = uninstall(sb)
             # One comparison, so that a failure shows all three: what of the look-alike went, what of
             # the product stayed, and what the box said about it.
             self.assertEqual(([p for p in others if not os.path.exists(p)], product.leftovers(), text),
@@ -146,7 +137,7 @@ class SpecialFolderTexts(WineTestCase):
             look_alike_desktop, look_alike_programs = profile(os.path.join(sb.drive_c, "Lukasz"))
             others = self.others([sb.drive_c, sb.temp_dir, look_alike_desktop],
                                  [sb.drive_c, sb.temp_dir, look_alike_programs])
-            text = self.uninstall(sb)
+            text = uninstall(sb)
             self.assertEqual(([p for p in others if not os.path.exists(p)], product.leftovers(), text),
                              ([], ["start_menu", "shortcut"], box_text(sb, ["OrvellePC\\Tandril", "Tandril.lnk"])))
             self.assertFalse(os.path.exists(os.path.join(sb.drive_c, "Łukasz")), "the worker makes no folder")
