@@ -80,6 +80,19 @@ def fill(folder):
         write(os.path.join(folder, rel))
 
 
+def install_beside_look_alike(sb, top_rel, install_rel, look_alike_rel, kind):
+    """The product installed under a Unicode name in the folder `top_rel` of drive C, with RunPath
+    stored in Unicode, beside a look-alike folder full of someone's files. Returns the folder and
+    the product. The product's program stays out: it takes its folder from an ANSI command line,
+    read by best fit too."""
+    top = os.path.join(sb.drive_c, top_rel)
+    fill(os.path.join(top, look_alike_rel))
+    install_dir = os.path.join(top, install_rel)
+    product = install_product(sb, install_dir, run_path=stored_run_path(sb, install_dir, kind),
+                              run_value_kind=kind, product=False)
+    return top, product
+
+
 class RunPathTexts(WineTestCase):
     maxDiff = None
 
@@ -108,13 +121,8 @@ class RunPathTexts(WineTestCase):
             self.check_expandable(locale, folder_name)
 
     def check_short_form(self, locale, top_rel, install_rel, look_alike_rel, _, kind):
-        # The product stays out: it takes its folder from an ANSI command line, read by best fit too.
         with self.subTest(locale=locale), self.sandbox(locale) as sb:
-            top = os.path.join(sb.drive_c, top_rel)
-            fill(os.path.join(top, look_alike_rel))
-            install_dir = os.path.join(top, install_rel)
-            product = install_product(sb, install_dir, run_path=stored_run_path(sb, install_dir, kind),
-                                      run_value_kind=kind, product=False)
+            top, product = install_beside_look_alike(sb, top_rel, install_rel, look_alike_rel, kind)
             before = files_of(top, leaving_out=product.install_dir)
 
             text = uninstall(sb)
@@ -136,11 +144,7 @@ class RunPathTexts(WineTestCase):
         # the rest of the uninstall goes on.
         for locale, top_rel, install_rel, look_alike_rel, shown_rel, kind in UNICODE_RUN_PATHS:
             with self.subTest(locale=locale), self.sandbox(locale) as sb:
-                top = os.path.join(sb.drive_c, top_rel)
-                fill(os.path.join(top, look_alike_rel))
-                install_dir = os.path.join(top, install_rel)
-                product = install_product(sb, install_dir, run_path=stored_run_path(sb, install_dir, kind),
-                                          run_value_kind=kind, product=False)
+                top, product = install_beside_look_alike(sb, top_rel, install_rel, look_alike_rel, kind)
                 shutil.rmtree(product.install_dir)
                 before = files_of(top)
 
