@@ -75,9 +75,9 @@ OwnedText ShownAnsiText(const wchar_t* text, size_t length) {
     size_t n = 0;
     for (size_t i = 0; i < length;) {
         size_t units = i + 1 < length && IsHighSurrogate(text[i]) && IsLowSurrogate(text[i + 1]) ? 2 : 1;
-        OwnedText character = text[i] ? ExactAnsiText(text + i, units) : nullptr;
-        for (const char* p = character ? character : "?"; *p; ++p) shown[n++] = *p;
-        FreeBlock(character);
+        char character[2 * BytesPerUnit + 1];
+        if (!text[i] || ExactAnsiInto(text + i, units, character, sizeof character) <= 0) lstrcpyA(character, "?");
+        for (const char* p = character; *p; ++p) shown[n++] = *p;
         i += units;
     }
     shown[n] = 0;

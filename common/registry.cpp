@@ -57,28 +57,25 @@ OwnedText ValueText(HKEY key, const wchar_t* valueName) {
     if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
         (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0)
         return nullptr;
-    wchar_t* stored = reinterpret_cast<wchar_t*>(TryBlock(size));
+    // Room for a NUL of our own after the stored bytes, which may have none: the expansion takes a
+    // terminated text.
+    DWORD room = size + sizeof(wchar_t);
+    wchar_t* stored = room > size ? reinterpret_cast<wchar_t*>(TryBlock(room)) : nullptr;
     DWORD got = size;
     OwnedText text = nullptr;
     if (stored && RegQueryValueExW(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(stored), &got) == ERROR_SUCCESS) {
         size_t units = StoredUnits(stored, got);
+        stored[units] = 0;
         if (type == REG_SZ) {
             text = SystemPathText(stored, units);
         } else {
-            // The expansion takes a terminated text.
-            wchar_t* source = reinterpret_cast<wchar_t*>(TryBlock(static_cast<DWORD>((units + 1) * sizeof(wchar_t))));
-            if (source) {
-                for (size_t i = 0; i < units; ++i) source[i] = stored[i];
-                source[units] = 0;
-                DWORD n = ExpandEnvironmentStringsW(source, nullptr, 0);
-                wchar_t* expanded = n ? reinterpret_cast<wchar_t*>(TryBlock(n * sizeof(wchar_t))) : nullptr;
-                // The answer counts the terminating NUL; one that asks for more than the buffer held
-                // says the text did not fit, and a cut text is no text.
-                DWORD m = expanded ? ExpandEnvironmentStringsW(source, expanded, n) : 0;
-                if (m && m <= n) text = SystemPathText(expanded, WideLength(expanded, m));
-                FreeBlock(expanded);
-                FreeBlock(source);
-            }
+            DWORD n = ExpandEnvironmentStringsW(stored, nullptr, 0);
+            wchar_t* expanded = n ? reinterpret_cast<wchar_t*>(TryBlock(n * sizeof(wchar_t))) : nullptr;
+            // The answer counts the terminating NUL; one that asks for more than the buffer held
+            // says the text did not fit, and a cut text is no text.
+            DWORD m = expanded ? ExpandEnvironmentStringsW(stored, expanded, n) : 0;
+            if (m && m <= n) text = SystemPathText(expanded, WideLength(expanded, m));
+            FreeBlock(expanded);
         }
     }
     FreeBlock(stored);
