@@ -49,7 +49,7 @@ class X86Architecture(Architecture):
         super().__init__("x86")
         self.qemu = find_qemu()
 
-    def command(self, args):
+    def enter(self, args):
         rule = ":qemu-i386:M::%s:%s:%s:F" % (I386_ELF[0], I386_ELF[1], self.qemu)
         return ["unshare", "--user", "--map-root-user", "--mount", "--propagation", "private",
                 "sh", "-c", ENTER % shlex.quote(rule), "sh"] + list(args)

@@ -66,6 +66,16 @@ def parse_lines(text):
     return result
 
 
+# Every Wine process starts without address randomization. Debian's Wine has no preloader: its
+# loader is fixed at 0x7d000000 and the process's heap begins after it at a random offset; when the
+# heap has grown across 0x7ffe0000 before Wine maps the page Windows keeps there (the shared user
+# data), the start fails with "failed to map the shared user data", before any program code runs,
+# about once in 5,000 starts. Unrandomized, the heap begins right after the loader, tens of
+# megabytes below that page. The setting is inherited by every process started from there on (the
+# wineserver, the programs' children, the 32-bit side under qemu-i386), and the programs run the same.
+STEADY_START = ["setarch", "x86_64", "--addr-no-randomize"]
+
+
 class Architecture:
     """How programs of one build run: the x64 build natively under wine64; the x86 build needs
     Wine's 32-bit side, which `emulation.py` provides inside a private namespace."""
@@ -76,6 +86,11 @@ class Architecture:
         self.name = name
 
     def command(self, args):
+        """The command line that starts a Wine command `args` (wine64, wineserver, ...): the one
+        place through which the harness, the demonstration and the benchmark start every one."""
+        return STEADY_START + self.enter(args)
+
+    def enter(self, args):
         return list(args)
 
     def available(self):

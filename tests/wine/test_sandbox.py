@@ -1,7 +1,10 @@
 """The sandbox itself, seen from inside Windows: its programs reach drive C and the drives a test
-adds, and no drive, however it is spelled, leads them to the machine's own files."""
+adds, and no drive, however it is spelled, leads them to the machine's own files; and every Wine
+process it starts does start."""
+import concurrent.futures
 import os
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
@@ -62,6 +65,33 @@ class Drives(WineTestCase):
             with self.subTest("the harness names no path outside the drives"):
                 with self.assertRaises(ValueError):
                     sb.win(os.path.join(sb.root, "home"))
+
+
+class Starts(WineTestCase):
+    runs_on_x86 = True   # its Wine commands start inside the namespace of the 32-bit side
+
+    def start(self, sb, args):
+        """Starts a Wine command and waits for it; None when it ran, else what Wine said."""
+        with tempfile.TemporaryFile() as err:
+            proc = sb.start(*args, stderr=err)
+            proc.communicate(timeout=120)
+            if proc.returncode == 0:
+                return None
+            err.seek(0)
+            return "%s: exit code %d: %s" % (" ".join(args), proc.returncode,
+                                              err.read().decode("utf-8", "replace").strip()[-300:])
+
+    def test_wine_starts_however_its_heap_grows(self):
+        # With this setting glibc grows a heap 30 MB at a time. Wine's loader sits at 0x7d000000 and,
+        # with addresses randomized, its heap begins up to 32 MB after it: then one start in about
+        # fifteen finds its heap across 0x7ffe0000, where Wine must map the shared user data, and
+        # fails before any program runs. A hundred starts show whether that can still happen.
+        with self.sandbox() as sb:
+            sb.env["MALLOC_TOP_PAD_"] = "30000000"
+            commands = [("cmd", "/c", "exit", "0"), (sb.exe("probe"), "drives")] * 50
+            with concurrent.futures.ThreadPoolExecutor(4) as pool:
+                failed = [f for f in pool.map(lambda args: self.start(sb, args), commands) if f]
+            self.assertEqual(failed, [])
 
 
 if __name__ == "__main__":
