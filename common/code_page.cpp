@@ -84,20 +84,58 @@ OwnedText ShownAnsiText(const wchar_t* text, size_t length) {
     return shown;
 }
 
+namespace {
+// What identifies one file or directory: its volume and its index there. Asked of a handle that
+// opens the named entry itself (a link is not followed to its target), with no access, so that
+// neither rights nor another program's open get in the way.
+bool Identify(const wchar_t* path, HANDLE& handle, BY_HANDLE_FILE_INFORMATION& info) {
+    handle = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info);
+}
+
+// True when both paths reach one and the same entry. A short name is not always unique beside the
+// long names: where it is made up (from a hash, or by a server that mangles names) a folder may
+// bear it literally, and the literal name is found first. Both are held open while compared, since
+// a file system may give a closed entry's index to another. An index of 0 tells nothing apart.
+bool NameSamePlace(const wchar_t* path, const wchar_t* other) {
+    HANDLE first = INVALID_HANDLE_VALUE, second = INVALID_HANDLE_VALUE;
+    BY_HANDLE_FILE_INFORMATION a, b;
+    bool same = Identify(path, first, a) && Identify(other, second, b) &&
+                (a.nFileIndexHigh || a.nFileIndexLow) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    if (first != INVALID_HANDLE_VALUE) CloseHandle(first);
+    if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+    return same;
+}
+
+// The exact ANSI text of the path's short form, when that names the same place as the path.
+// Leading blanks are left out of the lookup and kept in front of the result, as the removal skips
+// them: taken with them, the path would resolve against the current directory.
+OwnedText ShortFormText(const wchar_t* path, size_t length) {
+    size_t blanks = 0;
+    while (blanks < length && path[blanks] == L' ') ++blanks;
+    wchar_t* whole = static_cast<wchar_t*>(AllocBlock((length - blanks + 1) * sizeof(wchar_t)));
+    for (size_t i = blanks; i < length; ++i) whole[i - blanks] = path[i];
+    whole[length - blanks] = 0;
+    OwnedText result = nullptr;
+    DWORD size = GetShortPathNameW(whole, nullptr, 0);
+    wchar_t* shortForm = size ? static_cast<wchar_t*>(AllocBlock((blanks + size) * sizeof(wchar_t))) : nullptr;
+    DWORD n = shortForm ? GetShortPathNameW(whole, shortForm + blanks, size) : 0;
+    if (n && n < size && NameSamePlace(whole, shortForm + blanks)) {
+        for (size_t i = 0; i < blanks; ++i) shortForm[i] = L' ';
+        result = ExactAnsiText(shortForm, blanks + n);
+    }
+    FreeBlock(shortForm);
+    FreeBlock(whole);
+    return result;
+}
+}  // namespace
+
 OwnedText SystemPathText(const wchar_t* path, size_t length) {
     if (OwnedText exact = ExactAnsiText(path, length)) return exact;
     OwnedText result = nullptr;
-    if (path && length <= LongestText && WideLength(path, length) == length) {
-        wchar_t* whole = static_cast<wchar_t*>(AllocBlock((length + 1) * sizeof(wchar_t)));
-        for (size_t i = 0; i < length; ++i) whole[i] = path[i];
-        whole[length] = 0;
-        DWORD size = GetShortPathNameW(whole, nullptr, 0);
-        wchar_t* shortForm = size ? static_cast<wchar_t*>(AllocBlock(size * sizeof(wchar_t))) : nullptr;
-        DWORD n = shortForm ? GetShortPathNameW(whole, shortForm, size) : 0;
-        if (n && n < size) result = ExactAnsiText(shortForm, n);
-        FreeBlock(shortForm);
-        FreeBlock(whole);
-    }
+    if (path && length <= LongestText && WideLength(path, length) == length) result = ShortFormText(path, length);
     return result ? result : ShownAnsiText(path, length);
 }
 

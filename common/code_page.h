@@ -31,8 +31,9 @@ int ExactAnsiInto(const wchar_t* text, size_t length, char* ansi, size_t capacit
 OwnedText ShownAnsiText(const wchar_t* text, size_t length);
 
 // A path (or any text) that Windows handed over in Unicode, as the programs may use it: its exact
-// ANSI text; else the exact ANSI text of its short form (which only an existing path has); else its
-// shown text, whose "?" no removal ever takes.
+// ANSI text; else the exact ANSI text of its short form (which only an existing path has), when that
+// is seen to reach the same file or directory as the path; else its shown text, whose "?" no removal
+// ever takes. Leading blanks, which the removal skips, stay in front of the short form.
 OwnedText SystemPathText(const wchar_t* path, size_t length);
 
 // The UTF-16 form of an ANSI text, for a Unicode call, when the two convert into each other

@@ -122,6 +122,17 @@ class OtherViewEntry:
         return damaged + [os.path.relpath(p, self.install_dir) for p in self.files if not os.path.exists(p)]
 
 
+def short_name(sandbox, folder):
+    """The short name that Wine made up for the one entry of `folder` whose name is not 8.3, as the
+    ANSI listing hands it over. Nothing stops a folder from bearing it as its literal name."""
+    listed = sandbox.wine(sandbox.exe("opsdriver"), "list", "x" + sandbox.win(folder).encode(sandbox.encoding).hex())
+    shorts = [bytes.fromhex(line[len("short=x"):]).decode("ascii") for line in listed.splitlines()
+              if line.startswith("short=x") and len(line) > len("short=x")]
+    if len(shorts) != 1:
+        raise AssertionError("%s lists short names %r, not one" % (folder, shorts))
+    return shorts[0]
+
+
 def uninstall(sandbox):
     """Runs the worker as the launcher leaves it and returns the text of its completion box, dismissed
     with a real key press once read. The worker must then end with exit code 0."""

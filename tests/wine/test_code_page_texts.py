@@ -1,8 +1,9 @@
 """The one rule by which a text that Windows keeps in Unicode becomes a text of the programs, under
 Wine's own conversion in each code page: its ANSI text when it converts exactly; else, for a path
-that exists, its short form; else the text as shown, with "?" for each character the code page
-lacks, which no removal ever takes. The ANSI calls convert by best fit instead ("â" as "a", "₩" as
-"\\" in 949, "＼" as "\\" in 1252), so a best fit must count as no exact text at all.
+that exists, its short form, when that names the same place; else the text as shown, with "?" for
+each character the code page lacks, which no removal ever takes. The ANSI calls convert by best
+fit instead ("â" as "a", "₩" as "\\" in 949, "＼" as "\\" in 1252), so a best fit must count as no
+exact text at all.
 
 The expected bytes are stated here, not taken from Python's codecs: those differ from the code
 pages of Windows where it matters (Python's gbk lacks the euro sign, which 936 has as 0x80)."""
@@ -63,6 +64,10 @@ CASES = (
     ("a path below such a folder", INNER, (
         Short(P + b"C?che\\inner"), Short(P + b"C?che\\inner"), P + b"C\xe2che\\inner",
         Short(P + b"C?che\\inner"), P + b"C\xc3\xa2che\\inner")),
+    # The removal skips leading blanks, so the short form is looked up as it will: without them.
+    ("leading blanks before such a path", "  " + FOLDER, (
+        Short(b"  " + P + b"C?che"), Short(b"  " + P + b"C?che"), b"  " + P + b"C\xe2che", Short(b"  " + P + b"C?che"),
+        b"  " + P + b"C\xc3\xa2che")),
     ("a path that does not exist", "C:\\ops\\text\\Château", (
         Lacks(P + b"Ch?teau"), Lacks(P + b"Ch?teau"), P + b"Ch\xe2teau", Lacks(P + b"Ch?teau"),
         P + b"Ch\xc3\xa2teau")),
@@ -94,17 +99,23 @@ class CodePageTexts(WineTestCase):
                 shorts = [bytes.fromhex(line[len("short=x"):]) for line in listed if line.startswith("short=x")]
                 self.assertEqual(len([s for s in shorts if s]), 1, "the case needs the folder's short name")
                 short = max(shorts)
-                for what, text, expected in CASES:
-                    with self.subTest(what):
-                        want = expected[column]
-                        if isinstance(want, bytes):
-                            want = ("x" + want.hex(),) * 3
-                        else:
-                            shown = "x" + want.shown.hex()
-                            path = want.shown.replace(b"C?che", short) if isinstance(want, Short) else want.shown
-                            want = ("none", shown, "x" + path.hex())
-                        found = driver("text", units(text))
-                        self.assertEqual((found["exact"], found["shown"], found["path"]), want)
+                # Then a folder of someone's bears that short name as its literal name, which is found
+                # first: the short form names that folder, no longer the path, and is not taken.
+                for borne in (False, True):
+                    if borne:
+                        os.makedirs(os.path.join(ops, "text", short.decode("ascii"), "inner"))
+                    for what, text, expected in CASES:
+                        with self.subTest(what, short_name_borne_by_another_folder=borne):
+                            want = expected[column]
+                            if isinstance(want, bytes):
+                                want = ("x" + want.hex(),) * 3
+                            else:
+                                shown = "x" + want.shown.hex()
+                                taken = isinstance(want, Short) and not borne
+                                path = want.shown.replace(b"C?che", short) if taken else want.shown
+                                want = ("none", shown, "x" + path.hex())
+                            found = driver("text", units(text))
+                            self.assertEqual((found["exact"], found["shown"], found["path"]), want)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 from case import WineTestCase, runs_on_x86  # noqa: E402
-from fixture import COMPLETION, REGISTRY_DAMAGE, UNINSTALL_KEY, install_product  # noqa: E402
+from fixture import COMPLETION, REGISTRY_DAMAGE, UNINSTALL_KEY, install_product, short_name  # noqa: E402
 from sandbox import wait_for  # noqa: E402
 
 TITLE = "软件卸载"
@@ -298,6 +298,35 @@ class LauncherHandOff(WineTestCase):
             self.assertEqual(product.leftovers(), [])
             dismiss(sb, box)
             self.assertEqual(worker.exit_code(), 0)
+
+    @runs_on_x86
+    def test_temporary_folder_reached_by_its_short_form(self):
+        # 936 lacks the â of the temporary folder, so the launcher hands over through its short
+        # form; once a folder of someone's bears that short name, the short form names that folder
+        # instead, and the launcher writes nothing there: it says it cannot hand over.
+        for borne in (False, True):
+            with self.subTest(borne=borne), self.sandbox() as sb:
+                temps = os.path.join(sb.user_dir, "Temps")
+                temp = os.path.join(temps, "Câche")
+                os.makedirs(temp)
+                for name in ("TEMP", "TMP"):
+                    sb.reg_add("HKCU\\Environment", name, sb.win(temp))
+                product = install_product(sb)
+                other = os.path.join(temps, short_name(sb, temps)) if borne else None
+                if borne:
+                    os.makedirs(other)
+                    self.refused_hand_off(sb, sb.win(temps) + "\\C?che\\" + WORKER_FILE)
+                    self.assertEqual((os.listdir(other), os.listdir(temp)), ([], []))
+                    self.assertEqual(product.leftovers(), ["install_dir", "start_menu", "shortcut", "key"])
+                    continue
+                run, worker = self.confirm(sb)
+                self.assertEqual(run.exit_code(), 0)
+                box = sb.wait_msgbox("信息：")
+                self.assertEqual(box["text"], COMPLETION)
+                self.assertEqual(os.listdir(temp), [WORKER_FILE])
+                self.assertEqual(read(os.path.join(temp, WORKER_FILE)), worker_bytes(sb))
+                dismiss(sb, box)
+                self.assertEqual(worker.exit_code(), 0)
 
     def test_second_launcher_works_without_the_lock(self):
         with self.sandbox() as sb:

@@ -10,6 +10,7 @@ folder beside it, the folder above it. The worker must remove the installation i
 short form, when the code page cannot spell it), touch nothing else, and say truthfully what stayed.
 The worker's texts are code-page-936 bytes, so outside 936 its box shows them as that code page
 reads them (Sandbox.shown)."""
+import itertools
 import os
 import shutil
 import sys
@@ -18,7 +19,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 from case import WineTestCase, runs_on_x86  # noqa: E402
 from fixture import (COMPLETION, LEFTOVER_HEADER, UNINSTALL_KEY, install_product, program_files,  # noqa: E402
-                     uninstall)
+                     short_name, uninstall)
 from test_code_pages import files_of, write  # noqa: E402
 
 # Per code page, a folder name of three characters that take two bytes each there (three UTF-16
@@ -49,6 +50,19 @@ UNICODE_RUN_PATHS_ELSEWHERE = (
      "REG_EXPAND_SZ"),
 )
 UNICODE_RUN_PATHS = (CACHE_IN_936,) + UNICODE_RUN_PATHS_ELSEWHERE
+
+# Per code page, installations reached by their short forms: the installation below C:\Games, with
+# {} for a folder of a name the code page lacks a letter of (as the installation itself, or a level
+# above it), that name, how the box spells it, and what stands before RunPath's path.
+SHORT_FORMS_IN_936 = (
+    ("zh_CN.UTF-8", "{}", "Câche", "C?che", ""),
+    ("zh_CN.UTF-8", "{}/Tandril", "Câche", "C?che", ""),
+    ("zh_CN.UTF-8", "{}", "Câche", "C?che", "  "),   # skipped by the removal, and so by the lookup
+)
+SHORT_FORMS_IN_1252 = (
+    ("en_US.UTF-8", "{}", "Łukasz", "?ukasz", ""),
+    ("en_US.UTF-8", "{}/Tandril", "Łukasz", "?ukasz", ""),
+)
 
 
 def stored_run_path(sb, install_dir, kind):
@@ -138,6 +152,37 @@ class RunPathTexts(WineTestCase):
     def test_unicode_run_paths_in_other_code_pages_are_removed_by_their_short_forms(self):
         for case in UNICODE_RUN_PATHS_ELSEWHERE:
             self.check_short_form(*case)
+
+    def check_short_forms(self, cases):
+        """Each case twice: as it is, the installation goes by its short form; with a folder of
+        someone's bearing that short name beside it (Wine makes short names up from a hash, and a
+        literal name is found first), the short form names that folder: it stays whole, and the
+        installation stays and is listed."""
+        for (locale, place, name, shown, blanks), borne in itertools.product(cases, (False, True)):
+            with self.subTest(locale=locale, place=place, blanks=blanks, borne=borne), self.sandbox(locale) as sb:
+                games = os.path.join(sb.drive_c, "Games")
+                install_dir = os.path.join(games, place.format(name))
+                product = install_product(sb, install_dir, run_path=blanks + sb.win(install_dir), product=False)
+                if borne:
+                    fill(os.path.join(games, place.format(short_name(sb, games))))
+                before, installed = files_of(games, leaving_out=install_dir), product.tree()
+
+                text = uninstall(sb)
+                self.assertEqual(files_of(games, leaving_out=install_dir), before, "nothing beside goes")
+                if borne:
+                    listed = blanks + "C:\\Games\\" + place.format(shown).replace("/", "\\")
+                    expected = (["install_dir"], installed,
+                                sb.shown(COMPLETION + "\r\n\r\n" + LEFTOVER_HEADER + "\r\n" + listed))
+                else:
+                    expected = ([], set(), sb.shown(COMPLETION))
+                self.assertEqual((product.leftovers(), product.tree(), text), expected)
+
+    @runs_on_x86
+    def test_short_forms_in_936_only_where_they_name_the_installation(self):
+        self.check_short_forms(SHORT_FORMS_IN_936)
+
+    def test_short_forms_in_1252_only_where_they_name_the_installation(self):
+        self.check_short_forms(SHORT_FORMS_IN_1252)
 
     def test_unicode_run_path_that_names_nothing_is_listed_with_question_marks(self):
         # No such directory: it has no short form either, so nothing may be removed through it, and

@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 from case import WineTestCase, runs_on_x86  # noqa: E402
-from fixture import COMPLETION, LEFTOVER_HEADER, install_product, uninstall  # noqa: E402
+from fixture import COMPLETION, LEFTOVER_HEADER, install_product, short_name, uninstall  # noqa: E402
 from sandbox import EXPLORER  # noqa: E402
 
 HANGUL = "가" * 64   # 64 UTF-16 units, 128 bytes in code page 949; as a Unix name 192 bytes of the 255 allowed
@@ -31,6 +31,23 @@ def on_share(server):
     return lambda sb: profile(sb.network_share(server, "profile"))
 
 
+def profiles(sb, name):
+    """The profile `name` in C:\\Profiles, a folder of its own, so that its short name is the one
+    there."""
+    return profile(os.path.join(sb.drive_c, "Profiles", name))
+
+
+def bearing_short_name(sb):
+    """A profile that bears, as its literal name, the short name Wine made up for the one profile in
+    C:\\Profiles: the short form of the user's folders names this one's."""
+    return profiles(sb, short_name(sb, os.path.join(sb.drive_c, "Profiles")))
+
+
+def listed_in_profile(shown):
+    return lambda product: ["C:\\Profiles\\%s\\Start Menu\\Programs\\OrvellePC\\Tandril" % shown,
+                            "C:\\Profiles\\%s\\Desktop\\Tandril.lnk" % shown]
+
+
 # locale: the sandbox's; folders(sb): the user's desktop (None: where Wine puts it) and programs folder;
 # look_alike(sb): a desktop (or None) and a programs folder that each get a shortcut or start-menu
 # folder of the product's names; stays: what of the product stays (InstalledProduct.leftovers);
@@ -40,6 +57,18 @@ CASES = {
     # Ł is not in 1252 and reads as L. The short forms, C:\_UKA~INY\... under Wine, convert exactly.
     "profile": Case("en_US.UTF-8", lambda sb: profile(os.path.join(sb.drive_c, "Łukasz")),
                     lambda sb: profile(os.path.join(sb.drive_c, "Lukasz")), [], lambda product: []),
+    # The same in 936, where â is missing.
+    "profile_in_936": Case("zh_CN.UTF-8", lambda sb: profiles(sb, "Câche"), lambda sb: profiles(sb, "Cache"), [],
+                           lambda product: []),
+    # A folder bears the profile's short name (C:\\Profiles\\_UKA~INY, C:\\Profiles\\C_CH~YW5), and a
+    # literal name is found first: the short form names that folder, so the user's shortcut and
+    # start-menu folder have no spelling and stay, and that folder's stay too.
+    "profile_whose_short_name_another_folder_bears": Case(
+        "en_US.UTF-8", lambda sb: profiles(sb, "Łukasz"), bearing_short_name, ["start_menu", "shortcut"],
+        listed_in_profile("?ukasz")),
+    "profile_whose_short_name_another_folder_bears_in_936": Case(
+        "zh_CN.UTF-8", lambda sb: profiles(sb, "Câche"), bearing_short_name, ["start_menu", "shortcut"],
+        listed_in_profile("C?che")),
     # A server's name has no short form, so nothing below it has a spelling in 1252.
     "profile_on_a_server": Case(
         "en_US.UTF-8", on_share("Łukasz-pc"), on_share("Lukasz-pc"), ["start_menu", "shortcut"],
@@ -112,6 +141,17 @@ class SpecialFolderTexts(WineTestCase):
     @runs_on_x86
     def test_profile_whose_name_the_code_page_cannot_spell(self):
         self.check("profile")
+
+    @runs_on_x86
+    def test_profile_whose_name_936_cannot_spell(self):
+        self.check("profile_in_936")
+
+    def test_profile_whose_short_name_another_folder_bears(self):
+        self.check("profile_whose_short_name_another_folder_bears")
+
+    @runs_on_x86
+    def test_profile_whose_short_name_another_folder_bears_in_936(self):
+        self.check("profile_whose_short_name_another_folder_bears_in_936")
 
     def test_profile_on_a_server_whose_name_the_code_page_cannot_spell(self):
         self.check("profile_on_a_server")
