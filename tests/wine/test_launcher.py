@@ -312,8 +312,8 @@ class LauncherHandOff(WineTestCase):
                 for name in ("TEMP", "TMP"):
                     sb.reg_add("HKCU\\Environment", name, sb.win(temp))
                 product = install_product(sb)
-                other = os.path.join(temps, short_name(sb, temps)) if borne else None
                 if borne:
+                    other = os.path.join(temps, short_name(sb, temps))
                     os.makedirs(other)
                     self.refused_hand_off(sb, sb.win(temps) + "\\C?che\\" + WORKER_FILE)
                     self.assertEqual((os.listdir(other), os.listdir(temp)), ([], []))
