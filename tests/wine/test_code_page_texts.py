@@ -14,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 from case import WineTestCase, runs_on_x86  # noqa: E402
+from fixture import short_name  # noqa: E402
 from sandbox import parse_lines  # noqa: E402
 
 # The code pages of the table's columns, by the locale that gives Wine each.
@@ -95,15 +96,12 @@ class CodePageTexts(WineTestCase):
 
                 # The short name as the ANSI listing gives it: Wine makes one of its own for every
                 # name that is not 8.3.
-                listed = sb.wine("C:\\ops\\opsdriver.exe", "list", "x" + P.hex()).splitlines()
-                shorts = [bytes.fromhex(line[len("short=x"):]) for line in listed if line.startswith("short=x")]
-                self.assertEqual(len([s for s in shorts if s]), 1, "the case needs the folder's short name")
-                short = max(shorts)
+                short = short_name(sb, os.path.join(ops, "text"))
                 # Then a folder of someone's bears that short name as its literal name, which is found
                 # first: the short form names that folder, no longer the path, and is not taken.
                 for borne in (False, True):
                     if borne:
-                        os.makedirs(os.path.join(ops, "text", short.decode("ascii"), "inner"))
+                        os.makedirs(os.path.join(ops, "text", short, "inner"))
                     for what, text, expected in CASES:
                         with self.subTest(what, short_name_borne_by_another_folder=borne):
                             want = expected[column]
@@ -112,7 +110,7 @@ class CodePageTexts(WineTestCase):
                             else:
                                 shown = "x" + want.shown.hex()
                                 taken = isinstance(want, Short) and not borne
-                                path = want.shown.replace(b"C?che", short) if taken else want.shown
+                                path = want.shown.replace(b"C?che", short.encode("ascii")) if taken else want.shown
                                 want = ("none", shown, "x" + path.hex())
                             found = driver("text", units(text))
                             self.assertEqual((found["exact"], found["shown"], found["path"]), want)
